@@ -38,8 +38,8 @@ public:
     EventLoop& loop() const;
     WindowSystem& windows() const;
     Screens& screens() const;
+    Tray* tray() const;  // null where the desktop offers no tray
     // Facilities registered as plugins; null when that plugin was not registered.
-    Tray* tray() const;
     Hotkeys* hotkeys() const;
     Notifications* notifications() const;
     Clipboard* clipboard() const;

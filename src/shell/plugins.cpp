@@ -60,6 +60,5 @@ Plugin init_notification_plugin() { return adopt("notification", &Platform::noti
 Plugin init_clipboard_plugin() { return adopt("clipboard-manager", &Platform::clipboard); }
 Plugin init_dialog_plugin() { return adopt("dialog", &Platform::dialogs); }
 Plugin init_opener_plugin() { return adopt("opener", &Platform::opener); }
-Plugin init_tray_plugin() { return adopt("tray", &Platform::tray); }
 
 }  // namespace vistrel::shell

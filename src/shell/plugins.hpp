@@ -30,7 +30,5 @@ Plugin init_notification_plugin();
 Plugin init_clipboard_plugin();
 Plugin init_dialog_plugin();
 Plugin init_opener_plugin();
-// The tray icon facility (created later by the program's own code).
-Plugin init_tray_plugin();
 
 }  // namespace vistrel::shell

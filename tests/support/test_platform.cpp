@@ -390,8 +390,7 @@ TestApp::TestApp(std::function<void(AppBuilder&)> configure, AppContext context)
         .add_plugin(init_notification_plugin())
         .add_plugin(init_clipboard_plugin())
         .add_plugin(init_dialog_plugin())
-        .add_plugin(init_opener_plugin())
-        .add_plugin(init_tray_plugin());
+        .add_plugin(init_opener_plugin());
     if (configure) configure(builder);
     auto built = build_app(std::move(builder), std::move(context));
     if (!built) throw std::runtime_error(built.error());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "json/utf8.hpp"
@@ -14,6 +15,8 @@ struct Utf8Case {
     std::string text;
     std::optional<std::size_t> first_invalid;
 };
+
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
 
 class Utf8Validation : public ::testing::TestWithParam<Utf8Case> {};
 

@@ -46,7 +46,7 @@ struct Incoming {
 // Gathers the fields of one record and applies the rules both sources share.
 class FieldCollector {
 public:
-    explicit FieldCollector(std::span<const FieldSpec> fields) : fields_(fields), values_(fields.size()) {}
+    explicit FieldCollector(std::span<const FieldRule> fields) : fields_(fields), values_(fields.size()) {}
 
     // Object form: the field a key names, or nothing for a foreign key.
     Result<std::optional<std::size_t>> key(std::string_view key) {
@@ -59,7 +59,7 @@ public:
     }
 
     Result<void> value(std::size_t index, Incoming&& incoming) {
-        const FieldSpec& field = fields_[index];
+        const FieldRule& field = fields_[index];
         if (incoming.kind == Kind::string &&
             (field.type == FieldType::text || field.type == FieldType::optional_text)) {
             values_[index].emplace(std::in_place_type<std::string>, std::move(incoming.text));
@@ -98,7 +98,7 @@ public:
 private:
     Error missing(std::size_t index) const { return fail(fmt::format("missing field `{}`", fields_[index].key)); }
 
-    std::span<const FieldSpec> fields_;
+    std::span<const FieldRule> fields_;
     FieldValues values_;
 };
 
@@ -107,7 +107,7 @@ class SaxRecordReader {
 public:
     using json = nlohmann::json;
 
-    explicit SaxRecordReader(std::span<const FieldSpec> fields) : collector_(fields) {}
+    explicit SaxRecordReader(std::span<const FieldRule> fields) : collector_(fields) {}
 
     bool null() { return scalar({Kind::null}); }
     bool boolean(bool value) { return scalar({Kind::boolean, value}); }
@@ -221,7 +221,7 @@ Incoming incoming_of(const nlohmann::json& value) {
 
 }  // namespace
 
-Result<FieldValues> read_fields(std::string_view text, std::span<const FieldSpec> fields) {
+Result<FieldValues> read_fields(std::string_view text, std::span<const FieldRule> fields) {
     if (const auto bad = first_invalid_utf8(text)) return fail(fmt::format("invalid UTF-8 at offset {}", *bad));
     // The parser would skip a byte-order mark; the format has none.
     if (text.starts_with("\xEF\xBB\xBF")) return fail("unexpected byte-order mark at offset 0");
@@ -231,7 +231,7 @@ Result<FieldValues> read_fields(std::string_view text, std::span<const FieldSpec
     return reader.take_result();
 }
 
-Result<FieldValues> read_value_fields(const nlohmann::json& value, std::span<const FieldSpec> fields) {
+Result<FieldValues> read_value_fields(const nlohmann::json& value, std::span<const FieldRule> fields) {
     FieldCollector collector(fields);
     if (value.is_object()) {
         for (const auto& [key, member] : value.items()) {

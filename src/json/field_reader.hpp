@@ -36,7 +36,7 @@ enum class Presence {
     defaulted,  // may be left out of either form; the record keeps its value
 };
 
-struct FieldSpec {
+struct FieldRule {
     std::string_view key;
     FieldType type;
     Presence presence;
@@ -49,8 +49,8 @@ using FieldValue = std::variant<std::monostate, bool, std::string>;
 using FieldValues = std::vector<std::optional<FieldValue>>;
 
 // A failure's text is the reason, short and descriptive, e.g. "duplicate field `hotkey`".
-Result<FieldValues> read_fields(std::string_view text, std::span<const FieldSpec> fields);
-Result<FieldValues> read_value_fields(const nlohmann::json& value, std::span<const FieldSpec> fields);
+Result<FieldValues> read_fields(std::string_view text, std::span<const FieldRule> fields);
+Result<FieldValues> read_value_fields(const nlohmann::json& value, std::span<const FieldRule> fields);
 
 // Moves a field value into a member of the matching type.
 void store_value(std::string& member, FieldValue&& value);

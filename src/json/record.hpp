@@ -27,14 +27,14 @@ template <typename Record>
 class Field {
 public:
     constexpr Field(std::string_view key, std::string Record::*member, Presence presence = Presence::required)
-        : spec_{key, FieldType::text, presence}, member_(member) {}
+        : rule_{key, FieldType::text, presence}, member_(member) {}
     constexpr Field(std::string_view key, bool Record::*member, Presence presence = Presence::required)
-        : spec_{key, FieldType::boolean, presence}, member_(member) {}
+        : rule_{key, FieldType::boolean, presence}, member_(member) {}
     constexpr Field(std::string_view key, std::optional<std::string> Record::*member,
                     Presence presence = Presence::required)
-        : spec_{key, FieldType::optional_text, presence}, member_(member) {}
+        : rule_{key, FieldType::optional_text, presence}, member_(member) {}
 
-    constexpr const FieldSpec& spec() const { return spec_; }
+    constexpr const FieldRule& rule() const { return rule_; }
 
     void store(Record& record, FieldValue&& value) const {
         std::visit([&](auto member) { store_value(record.*member, std::move(value)); }, member_);
@@ -51,17 +51,17 @@ private:
         return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
     }
 
-    FieldSpec spec_;
+    FieldRule rule_;
     std::variant<std::string Record::*, bool Record::*, std::optional<std::string> Record::*> member_;
 };
 
 namespace detail {
 
 template <typename Record, std::size_t N>
-std::array<FieldSpec, N> specs_of(const std::array<Field<Record>, N>& fields) {
-    std::array<FieldSpec, N> specs{};
-    for (std::size_t i = 0; i < N; ++i) specs[i] = fields[i].spec();
-    return specs;
+std::array<FieldRule, N> rules_of(const std::array<Field<Record>, N>& fields) {
+    std::array<FieldRule, N> rules{};
+    for (std::size_t i = 0; i < N; ++i) rules[i] = fields[i].rule();
+    return rules;
 }
 
 template <typename Record, std::size_t N>
@@ -78,21 +78,21 @@ Result<Record> fill(Result<FieldValues>&& values, const std::array<Field<Record>
 template <typename Record, std::size_t N>
 Result<Record> read_record(std::string_view text, const std::array<Field<Record>, N>& fields,
                            Record initial = Record{}) {
-    return detail::fill(read_fields(text, detail::specs_of(fields)), fields, std::move(initial));
+    return detail::fill(read_fields(text, detail::rules_of(fields)), fields, std::move(initial));
 }
 
 // Reads a record from a parsed value (whose parse has already merged any repeated key).
 template <typename Record, std::size_t N>
 Result<Record> read_record_value(const nlohmann::json& value, const std::array<Field<Record>, N>& fields,
                                  Record initial = Record{}) {
-    return detail::fill(read_value_fields(value, detail::specs_of(fields)), fields, std::move(initial));
+    return detail::fill(read_value_fields(value, detail::rules_of(fields)), fields, std::move(initial));
 }
 
 // The record as a JSON object with its keys in declared order.
 template <typename Record, std::size_t N>
 nlohmann::ordered_json record_to_json(const Record& record, const std::array<Field<Record>, N>& fields) {
     auto object = nlohmann::ordered_json::object();
-    for (const auto& field : fields) object[std::string(field.spec().key)] = field.to_json(record);
+    for (const auto& field : fields) object[std::string(field.rule().key)] = field.to_json(record);
     return object;
 }
 

@@ -95,7 +95,8 @@ std::string failure_text(CURLcode code, const char* detail) {
 
 // Runs one request on a handle whose method and body are already set.
 Result<HttpResponse> perform(CURL* handle, std::string_view url, const std::vector<HttpHeader>& headers) {
-    if (auto allowed = check_transport(url); !allowed) return fail(allowed.error());
+    const auto transport = check_transport(url);
+    if (!transport) return fail(transport.error());
     auto list = header_list(headers);
     if (!list) return fail(list.error());
 
@@ -114,6 +115,8 @@ Result<HttpResponse> perform(CURL* handle, std::string_view url, const std::vect
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
     apply_certificate_environment(handle);
+    // A proxy would carry an unencrypted request, key included, off this machine.
+    if (*transport == Transport::plain_loopback) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
 
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK && !exchange.head_complete) return fail(failure_text(code, detail));

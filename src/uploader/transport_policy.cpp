@@ -37,7 +37,7 @@ bool is_loopback_host(std::string_view host) {
     return false;
 }
 
-Result<void> check_transport(std::string_view url) {
+Result<Transport> check_transport(std::string_view url) {
     std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
     if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0); rc != CURLUE_OK)
         return fail(curl_url_strerror(rc));
@@ -48,9 +48,9 @@ Result<void> check_transport(std::string_view url) {
     curl_url_get(parsed.get(), CURLUPART_HOST, &host_text, 0);
     UrlPart host(host_text);
     const std::string_view scheme_view = scheme ? scheme.get() : "";
-    if (scheme_view == "https") return {};
+    if (scheme_view == "https") return Transport::encrypted;
     if (scheme_view != "http") return fail(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
-    if (host && is_loopback_host(host.get())) return {};
+    if (host && is_loopback_host(host.get())) return Transport::plain_loopback;
     return fail("Plain HTTP is only allowed to a loopback address");
 }
 

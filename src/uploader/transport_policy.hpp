@@ -10,7 +10,12 @@ namespace vistrel::uploader {
 // Host of a parsed URL (IPv6 in brackets) that names the loopback interface.
 bool is_loopback_host(std::string_view host);
 
+enum class Transport {
+    encrypted,        // https
+    plain_loopback,   // http to this machine: never through a proxy either
+};
+
 // Checks a URL's scheme and host; the failure text is the client's wording.
-Result<void> check_transport(std::string_view url);
+Result<Transport> check_transport(std::string_view url);
 
 }  // namespace vistrel::uploader

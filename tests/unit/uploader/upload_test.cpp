@@ -189,7 +189,7 @@ TEST_F(Upload, UnparsableAddressIsAConnectionFailure) {
 
 TEST_F(Upload, PlainHttpCarriesTheKeyOnlyToThisMachine) {
     const std::string port = service().http_url().substr(service().http_url().rfind(':'));
-    for (const std::string base : {service().http_url(), "http://localhost" + port}) {
+    for (const std::string& base : {service().http_url(), "http://localhost" + port}) {
         auto response = upload_screenshot(awkward_image(), base, kKey);
         EXPECT_TRUE(response.ok()) << base << ": " << response.error();
     }
@@ -205,6 +205,39 @@ TEST_F(Upload, PlainHttpCarriesTheKeyOnlyToThisMachine) {
         ASSERT_FALSE(response.ok()) << base;
         EXPECT_EQ(response.error(), "Erro de conexão: Plain HTTP is only allowed to a loopback address");
     }
+}
+
+// Sets proxy variables for one test, clearing the exemption the service fixture made.
+class ProxyEnvironment {
+public:
+    ProxyEnvironment(const std::string& proxy) {
+        for (const char* name : kNames) {
+            if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+            ::unsetenv(name);
+        }
+        ::setenv("http_proxy", proxy.c_str(), 1);
+        ::setenv("https_proxy", proxy.c_str(), 1);
+    }
+    ~ProxyEnvironment() {
+        for (const char* name : kNames) ::unsetenv(name);
+        for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "https_proxy", "NO_PROXY", "no_proxy"};
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(Upload, HttpsTakesTheProxyFromTheEnvironmentPlainLoopbackNever) {
+    const ProxyEnvironment unreachable_proxy("http://127.0.0.1:1");
+    auto through_proxy = upload_screenshot(awkward_image(), service().https_url(), kKey);
+    ASSERT_FALSE(through_proxy.ok());
+    EXPECT_TRUE(starts_with(through_proxy.error(), "Erro de conexão: ")) << through_proxy.error();
+
+    auto direct = upload_screenshot(awkward_image(), service().http_url(), kKey);
+    EXPECT_TRUE(direct.ok()) << direct.error();
+    ASSERT_EQ(service().requests().size(), 1u);
+    EXPECT_EQ(service().requests()[0].scheme, "http");
 }
 
 TEST_F(Upload, KeyThatIsNoHeaderValueIsRefusedBeforeSending) {

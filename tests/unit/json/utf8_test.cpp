@@ -7,6 +7,7 @@
 #include "json/utf8.hpp"
 
 using vistrel::json::first_invalid_utf8;
+using vistrel::json::replace_invalid_utf8;
 
 namespace {
 
@@ -42,5 +43,37 @@ INSTANTIATE_TEST_SUITE_P(
         Utf8Case{"BadThirdByte", "\xE2\x82(", 0},
         Utf8Case{"InvalidLeadByte", "\xFF", 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct ReplacementCase {
+    const char* name;
+    std::string text;
+    std::string replaced;
+};
+
+void PrintTo(const ReplacementCase& c, std::ostream* out) { *out << c.name; }
+
+class Utf8Replacement : public ::testing::TestWithParam<ReplacementCase> {};
+
+TEST_P(Utf8Replacement, ReplacesEachMaximalMalformedPartOnce) {
+    const std::string replaced = replace_invalid_utf8(GetParam().text);
+    EXPECT_EQ(replaced, GetParam().replaced);
+    EXPECT_EQ(first_invalid_utf8(replaced), std::nullopt);
+}
+
+#define FFFD "\xEF\xBF\xBD"
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Utf8Replacement,
+    ::testing::Values(
+        ReplacementCase{"Empty", "", ""},
+        ReplacementCase{"ValidUnchanged", "/home/ana/Imagens/captura \xC3\xA7\xF0\x9F\x98\x80.png",
+                        "/home/ana/Imagens/captura \xC3\xA7\xF0\x9F\x98\x80.png"},
+        ReplacementCase{"Latin1Bytes", "Configura\xE7\xF5" "es", "Configura" FFFD FFFD "es"},
+        ReplacementCase{"TruncatedSequenceIsOnePart", "a\xF0\x9F\x98" "b", "a" FFFD "b"},
+        ReplacementCase{"TruncatedAtEnd", "ok\xE2\x82", "ok" FFFD},
+        ReplacementCase{"SurrogateBytesEachReplaced", "\xED\xA0\x80", FFFD FFFD FFFD},
+        ReplacementCase{"LoneContinuations", "\x80\xBF", FFFD FFFD},
+        ReplacementCase{"InvalidLeadThenValid", "\xFF\xC3\xA9", FFFD "\xC3\xA9"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef FFFD
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -69,6 +72,24 @@ Result<fs::path> write_temporary(const fs::path& folder, const fs::path& name, s
     return fs::path(temporary);
 }
 
+// The process's umask, read without changing it (umask(2) can only set it, racing other threads).
+mode_t current_umask() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) != 0) continue;
+        const char* digits = line.c_str() + 6;
+        char* end = nullptr;
+        const unsigned long mask = std::strtoul(digits, &end, 8);
+        if (end != digits) return static_cast<mode_t>(mask & 0777);
+    }
+    return 022;
+}
+
+mode_t new_file_mode(NewFileAccess access) {
+    if (access == NewFileAccess::owner_only) return S_IRUSR | S_IWUSR;
+    return 0666 & ~current_umask();
+}
+
 }  // namespace
 
 Result<std::string> read_whole_file(const fs::path& path) {
@@ -92,11 +113,11 @@ Result<std::string> read_whole_file(const fs::path& path) {
     }
 }
 
-Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes) {
+Result<void> replace_file_atomically(const fs::path& path, std::string_view bytes, NewFileAccess access) {
     const fs::path destination = write_destination(path);
     const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
 
-    mode_t mode = S_IRUSR | S_IWUSR;
+    mode_t mode = new_file_mode(access);
     if (struct stat existing {}; ::stat(destination.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
     auto temporary = write_temporary(folder, destination.filename(), bytes, mode);

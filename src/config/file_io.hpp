@@ -11,10 +11,17 @@ namespace vistrel::config {
 // The bytes of a regular file; anything else (absent, a folder, unreadable) fails with the system's text.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
 
+// Who may read a file that did not exist before it was written.
+enum class NewFileAccess {
+    owner_only,    // 0600, for the user's own settings
+    user_default,  // what the user's umask leaves of 0666, as for any file the user saves
+};
+
 // Replaces the file at `path` with `bytes` so that it holds either its old or its new content at
 // every moment, a crash included: the bytes go to a temporary file in the same folder, are flushed
 // to the disk and renamed over the old file. An existing file keeps its permissions; a symbolic
 // link is written through. Failures give the system's text and leave the old file as it was.
-Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                     NewFileAccess access = NewFileAccess::owner_only);
 
 }  // namespace vistrel::config

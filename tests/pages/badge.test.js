@@ -1,0 +1,98 @@
+'use strict';
+// The status badge page, driven in headless Chromium with a scripted host.
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser, openPage } = require('./harness');
+
+const PAGE = '/windows/upload-badge.html';
+const VIEWPORT = { width: 160, height: 40 };
+
+// What the user sees of the badge.
+function readLook(page) {
+  return page.evaluate(() => {
+    const style = (id) => getComputedStyle(document.getElementById(id));
+    return {
+      done: document.body.classList.contains('done'),
+      spinner: style('spinner').display,
+      spinnerTurns: style('spinner').animationName,
+      check: style('check').display,
+      text: document.getElementById('text').textContent,
+      border: style('badge').borderTopColor,
+      background: style('badge').backgroundColor,
+    };
+  });
+}
+
+const WAITING_BORDER = 'rgba(1, 241, 164, 0.3)';
+const DONE_BORDER = 'rgba(1, 241, 164, 0.5)';
+
+describe('status badge page', () => {
+  let server;
+  let browser;
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  const open = () => openPage(browser, server, PAGE, { viewport: VIEWPORT });
+
+  it('shows the spinner and "Upando..." at load and listens for both events in order', async () => {
+    const { page, host, close } = await open();
+    try {
+      assert.deepEqual(await readLook(page), {
+        done: false,
+        spinner: 'block',
+        spinnerTurns: 'spin',
+        check: 'none',
+        text: 'Upando...',
+        border: WAITING_BORDER,
+        background: 'rgba(20, 20, 30, 0.92)',
+      });
+      assert.deepEqual(await host.calls(), [{ name: 'listen:upload-done' }, { name: 'listen:show-success' }]);
+      const refusedOrFailed = host.console.filter((line) => line.type === 'pageerror' || /Refused to/.test(line.text));
+      assert.deepEqual(refusedOrFailed, [], 'the page ran under its policy without errors');
+    } finally {
+      await close();
+    }
+  });
+
+  for (const [payload, text] of [[true, 'Link copiado!'], [false, 'Erro no upload']]) {
+    it(`upload-done ${payload} gives the tick with "${text}"`, async () => {
+      const { page, host, close } = await open();
+      try {
+        assert.equal(await host.emit('upload-done', payload), 1);
+        const look = await readLook(page);
+        assert.deepEqual(
+          { done: look.done, spinner: look.spinner, check: look.check, text: look.text, border: look.border },
+          { done: true, spinner: 'none', check: 'block', text, border: DONE_BORDER },
+        );
+      } finally {
+        await close();
+      }
+    });
+  }
+
+  it('show-success shows its message as text, and a later event replaces it', async () => {
+    const { page, host, close } = await open();
+    try {
+      await host.emit('show-success', 'Imagem salva!');
+      let look = await readLook(page);
+      assert.deepEqual([look.done, look.spinner, look.check, look.text], [true, 'none', 'block', 'Imagem salva!']);
+
+      await host.emit('show-success', '<b>Imagem copiada!</b>');
+      look = await readLook(page);
+      assert.equal(look.text, '<b>Imagem copiada!</b>');
+      assert.equal(await page.locator('#text b').count(), 0, 'the message is text, not markup');
+
+      await host.emit('upload-done', false);
+      look = await readLook(page);
+      assert.deepEqual([look.done, look.check, look.text], [true, 'block', 'Erro no upload']);
+    } finally {
+      await close();
+    }
+  });
+});

@@ -1,0 +1,179 @@
+#pragma once
+// The desktop facilities the program needs, one small interface each. A backend
+// (src/shell/gtk for Linux/X11, a recording one under tests/) implements all of them.
+//
+// Threading contract for every backend:
+// - Operations may be called from any thread; a backend that needs its main thread
+//   posts the work there and waits, except when already on it (then it runs inline).
+// - Window lookups never wait for the main thread, so a worker may hold a lock of the
+//   shared state while it looks windows up without blocking the main thread.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+#include "shell/types.hpp"
+#include "shell/window_builder.hpp"
+
+namespace vistrel::shell {
+
+struct CommandCall;
+struct AppContext;
+
+// Something the event loop reports to the run-event handler.
+struct RunEvent {
+    enum class Kind { Ready, ExitRequested, Exit, Other } kind = Kind::Other;
+    std::optional<int> exit_code;  // ExitRequested: set when the program asked to exit
+    bool exit_prevented = false;
+    void prevent_exit() { exit_prevented = true; }
+};
+
+class EventLoop {
+public:
+    virtual ~EventLoop() = default;
+    // Runs on the calling (main) thread until an exit request is let through; returns its code.
+    // `on_ready` runs once when the loop is ready; `on_event` sees every run event.
+    virtual int run(std::function<void()> on_ready, std::function<void(RunEvent&)> on_event) = 0;
+    virtual void post(std::function<void()> work) = 0;
+    virtual bool on_main_thread() const = 0;
+    // Raises an exit request carrying `code` (delivered to the run-event handler).
+    virtual void request_exit(int code) = 0;
+};
+
+// Page-facing side: how a backend reaches the program for commands and pages.
+struct PageHost {
+    std::function<PageResponse(const std::string& path)> serve_page;
+    std::function<void(CommandCall call)> dispatch;  // every page command
+    // Whether the page in the window `label` may call the shell operation `operation`.
+    std::function<bool(const std::string& operation, const std::string& label)> admits;
+};
+
+class WindowSystem {
+public:
+    virtual ~WindowSystem() = default;
+    virtual void attach(PageHost host) = 0;
+    // Refused with an error text when the label is in use or the window cannot be made.
+    virtual Result<void> build_webview_window(const WindowOptions& options) = 0;
+    virtual bool window_exists(const std::string& label) const = 0;
+    virtual std::vector<std::string> window_labels() const = 0;
+    virtual Result<void> close_window(const std::string& label) = 0;
+    virtual Result<void> show_window(const std::string& label) = 0;
+    virtual Result<void> hide_window(const std::string& label) = 0;
+    // Keyboard focus and to the front.
+    virtual Result<void> focus_window(const std::string& label) = 0;
+    virtual Result<void> set_window_click_through(const std::string& label, bool on) = 0;
+    // A named event with a JSON payload to the pages of one window.
+    virtual Result<void> emit_event_to_window(const std::string& label, const std::string& event,
+                                              const Json& payload) = 0;
+    // ... or to every page that listens for it.
+    virtual Result<void> emit_event_to_all(const std::string& event, const Json& payload) = 0;
+};
+
+class Screens {
+public:
+    virtual ~Screens() = default;
+    virtual Result<std::vector<MonitorRecord>> list_monitors() = 0;
+    // The monitor's pixels, every pixel opaque where the screen has no alpha.
+    virtual Result<RgbaPixels> capture_monitor_image(const MonitorRecord& monitor) = 0;
+};
+
+class Tray {
+public:
+    virtual ~Tray() = default;
+    using IconHandler = std::function<void(const TrayIconEvent&)>;
+    using MenuHandler = std::function<void(const std::string& item_id)>;
+    virtual Result<void> create_tray(const std::string& id, const RgbaPixels& icon, const std::string& tooltip,
+                                     const std::vector<TrayMenuItem>& menu, IconHandler on_icon) = 0;
+    virtual bool find_tray_by_id(const std::string& id) const = 0;
+    virtual Result<void> set_tray_tooltip(const std::string& id, const std::string& tooltip) = 0;
+    virtual Result<void> set_tray_menu(const std::string& id, const std::vector<TrayMenuItem>& menu) = 0;
+    // Application-wide: every installed handler receives every menu click.
+    virtual void add_menu_handler(MenuHandler handler) = 0;
+};
+
+// A parsed key combination: modifier flags and one key name of the hotkey facility.
+struct Shortcut {
+    enum Modifier : unsigned { Shift = 1, Ctrl = 2, Alt = 4, Super = 8 };
+    unsigned modifiers = 0;
+    std::string key;  // canonical key name, e.g. "PrintScreen", "S", "F9"
+    bool operator==(const Shortcut&) const = default;
+};
+
+enum class KeyState { Pressed, Released };
+
+class Hotkeys {
+public:
+    virtual ~Hotkeys() = default;
+    using Handler = std::function<void(const Shortcut&, KeyState)>;
+    // Registered with the desktop; refused when another client holds the combination.
+    virtual Result<void> register_global_shortcut(const Shortcut& shortcut, Handler handler) = 0;
+    virtual bool is_registered(const Shortcut& shortcut) const = 0;
+};
+
+class Notifications {
+public:
+    virtual ~Notifications() = default;
+    // Shown without waiting; a missing notification service is an error, never a hang.
+    virtual Result<void> show_notification(const std::string& title, const std::string& body) = 0;
+};
+
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    virtual Result<void> write_text(const std::string& text) = 0;
+    virtual Result<void> write_image(const RgbaPixels& image) = 0;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Blocks the calling (non-main) thread until the dialog closes; nothing when dismissed.
+    virtual std::optional<SaveDialogAnswer> save_file_dialog(const std::string& title,
+                                                             const std::string& suggested_name,
+                                                             const SaveDialogFilter& filter) = 0;
+};
+
+class Opener {
+public:
+    virtual ~Opener() = default;
+    virtual Result<void> open_url(const std::string& url) = 0;
+};
+
+class Autostart {
+public:
+    virtual ~Autostart() = default;
+    virtual Result<void> enable_autostart() = 0;
+    virtual Result<void> disable_autostart() = 0;
+    virtual Result<bool> is_autostart_enabled() = 0;
+};
+
+class SingleInstance {
+public:
+    virtual ~SingleInstance() = default;
+    using Callback = std::function<void(std::vector<std::string> args, std::string cwd)>;
+    // Either becomes the running instance (callback later runs on the main thread for every
+    // second launch) or hands this process's arguments to the running one and returns false.
+    virtual bool acquire(const std::string& identifier, Callback on_second_instance) = 0;
+};
+
+// Every facility of one backend. A facility not set up is absent.
+struct Platform {
+    std::unique_ptr<EventLoop> loop;
+    std::unique_ptr<WindowSystem> windows;
+    std::unique_ptr<Screens> screens;
+    std::unique_ptr<Tray> tray;
+    std::unique_ptr<Hotkeys> hotkeys;
+    std::unique_ptr<Notifications> notifications;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<Dialogs> dialogs;
+    std::unique_ptr<Opener> opener;
+    std::unique_ptr<Autostart> autostart;
+    std::unique_ptr<SingleInstance> single_instance;
+};
+
+// Opens the backend's connection to the desktop, or says why it cannot (e.g. no display).
+using PlatformFactory = std::function<Result<Platform>()>;
+
+}  // namespace vistrel::shell

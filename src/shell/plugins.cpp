@@ -1,0 +1,64 @@
+#include "shell/plugins.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/user_dirs.hpp"
+
+namespace vistrel::shell {
+namespace {
+
+// A facility that needs no settings: the application adopts the backend's implementation.
+template <typename Facility>
+Plugin adopt(std::string name, std::unique_ptr<Facility> Platform::*member) {
+    return Plugin{name, [name, member](PluginSetup& setup) -> Result<void> {
+                      if (!(setup.offered.*member)) return fail(fmt::format("{} indisponível", name));
+                      setup.active.*member = std::move(setup.offered.*member);
+                      return {};
+                  }};
+}
+
+}  // namespace
+
+Plugin init_logging_plugin(LoggingSettings settings) {
+    return Plugin{"log", [settings](PluginSetup& setup) -> Result<void> {
+                      const auto& context = setup.app.context();
+                      log::Settings out;
+                      out.limit = settings.limit;
+                      out.size_limit = settings.size_limit;
+                      out.to_stdout = settings.to_stdout;
+                      out.file_name = context.name + ".log";
+                      if (auto data = user_data_dir(); !data.empty())
+                          out.folder = data / context.identifier / "logs";
+                      log::configure(out);
+                      return {};
+                  }};
+}
+
+Plugin init_single_instance_plugin(SecondInstanceCallback on_second_instance) {
+    return Plugin{"single-instance", [on_second_instance](PluginSetup& setup) -> Result<void> {
+                      auto& facility = setup.offered.single_instance;
+                      if (!facility) return fail("single-instance indisponível");
+                      const AppHandle app = setup.app;
+                      const bool first = facility->acquire(
+                          app.context().identifier,
+                          [app, on_second_instance](std::vector<std::string> args, std::string cwd) {
+                              on_second_instance(app, std::move(args), std::move(cwd));
+                          });
+                      if (!first) {
+                          std::fflush(stdout);
+                          std::exit(0);
+                      }
+                      setup.active.single_instance = std::move(facility);
+                      return {};
+                  }};
+}
+
+Plugin init_global_shortcut_plugin() { return adopt("global-shortcut", &Platform::hotkeys); }
+Plugin init_autostart_plugin() { return adopt("autostart", &Platform::autostart); }
+Plugin init_notification_plugin() { return adopt("notification", &Platform::notifications); }
+Plugin init_clipboard_plugin() { return adopt("clipboard-manager", &Platform::clipboard); }
+Plugin init_dialog_plugin() { return adopt("dialog", &Platform::dialogs); }
+Plugin init_opener_plugin() { return adopt("opener", &Platform::opener); }
+
+}  // namespace vistrel::shell

@@ -1,0 +1,421 @@
+#include "support/test_platform.hpp"
+
+#include <chrono>
+#include <future>
+
+#include "shell/plugins.hpp"
+
+namespace vistrel::testing {
+
+// ---- event loop -------------------------------------------------------------------------
+
+int TestEventLoop::run(std::function<void()> on_ready, std::function<void(RunEvent&)> on_event) {
+    {
+        std::lock_guard lock(mutex_);
+        main_ = std::this_thread::get_id();
+    }
+    if (on_ready) on_ready();
+    RunEvent ready{RunEvent::Kind::Ready};
+    on_event(ready);
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return !queue_.empty(); });
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        if (!work) continue;
+        work();
+        if (exit_request_) {
+            auto code = *exit_request_;
+            exit_request_.reset();
+            RunEvent request{RunEvent::Kind::ExitRequested, code};
+            on_event(request);
+            if (!request.exit_prevented) return code.value_or(0);
+        }
+    }
+}
+
+void TestEventLoop::post(std::function<void()> work) {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(work));
+    wake_.notify_one();
+}
+
+bool TestEventLoop::on_main_thread() const {
+    std::lock_guard lock(mutex_);
+    return std::this_thread::get_id() == main_;
+}
+
+void TestEventLoop::request_exit(int code) {
+    post([this, code] { exit_request_ = std::optional<int>(code); });
+}
+
+void TestEventLoop::request_exit_without_code() {
+    post([this] { exit_request_ = std::optional<int>(); });
+}
+
+void TestEventLoop::drain() {
+    std::promise<void> done;
+    post([&done] { done.set_value(); });
+    done.get_future().wait();
+}
+
+// ---- windows ------------------------------------------------------------------------------
+
+void TestWindowSystem::attach(PageHost host) { host_ = std::move(host); }
+
+Result<void> TestWindowSystem::build_webview_window(const WindowOptions& options) {
+    std::lock_guard lock(mutex);
+    if (windows_.count(options.label)) return fail(fmt::format("a window with label `{}` already exists", options.label));
+    if (fail_create.count(options.label)) return fail(fmt::format("cannot create window {}", options.label));
+    TestWindow window;
+    window.options = options;
+    window.visible = options.visible;
+    window.focused = options.focused && options.focusable;
+    windows_.emplace(options.label, std::move(window));
+    created_.push_back(options.label);
+    return {};
+}
+
+bool TestWindowSystem::window_exists(const std::string& label) const {
+    std::lock_guard lock(mutex);
+    return windows_.count(label) > 0;
+}
+
+std::vector<std::string> TestWindowSystem::window_labels() const {
+    std::lock_guard lock(mutex);
+    std::vector<std::string> labels;
+    for (auto& [label, window] : windows_) labels.push_back(label);
+    return labels;
+}
+
+Result<void> TestWindowSystem::close_window(const std::string& label) {
+    std::lock_guard lock(mutex);
+    if (!windows_.erase(label)) return fail(fmt::format("window {} not found", label));
+    closed_.push_back(label);
+    return {};
+}
+
+namespace {
+template <typename F>
+Result<void> with_window(std::mutex& mutex, std::map<std::string, TestWindow>& windows, const std::string& label,
+                         F change) {
+    std::lock_guard lock(mutex);
+    auto found = windows.find(label);
+    if (found == windows.end()) return fail(fmt::format("window {} not found", label));
+    change(found->second);
+    return {};
+}
+}  // namespace
+
+Result<void> TestWindowSystem::show_window(const std::string& label) {
+    return with_window(mutex, windows_, label, [](TestWindow& w) { w.visible = true; });
+}
+Result<void> TestWindowSystem::hide_window(const std::string& label) {
+    return with_window(mutex, windows_, label, [](TestWindow& w) { w.visible = false; });
+}
+Result<void> TestWindowSystem::focus_window(const std::string& label) {
+    return with_window(mutex, windows_, label, [](TestWindow& w) { w.focused = true; });
+}
+Result<void> TestWindowSystem::set_window_click_through(const std::string& label, bool on) {
+    return with_window(mutex, windows_, label, [on](TestWindow& w) { w.click_through = on; });
+}
+
+Result<void> TestWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
+                                                    const Json& payload) {
+    if (fail_emit.count(label)) return fail(fmt::format("cannot send {} to {}", event, label));
+    return with_window(mutex, windows_, label, [&](TestWindow& w) { w.events.emplace_back(event, payload); });
+}
+
+Result<void> TestWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
+    std::lock_guard lock(mutex);
+    for (auto& [label, window] : windows_) window.events.emplace_back(event, payload);
+    return {};
+}
+
+std::optional<InvokeAnswer> TestWindowSystem::invoke_payload(const std::string& label, const std::string& name,
+                                                             std::variant<Json, Bytes> payload) {
+    auto answer = std::make_shared<std::promise<InvokeAnswer>>();
+    auto future = answer->get_future();
+    CommandCall call{name, label, std::move(payload),
+                     Responder([answer](InvokeAnswer a) { answer->set_value(std::move(a)); }), std::nullopt};
+    host_.dispatch(std::move(call));
+    if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
+    return future.get();
+}
+
+std::optional<InvokeAnswer> TestWindowSystem::invoke(const std::string& label, const std::string& name, Json args) {
+    return invoke_payload(label, name, std::move(args));
+}
+
+std::optional<InvokeAnswer> TestWindowSystem::invoke_bytes(const std::string& label, const std::string& name,
+                                                           Bytes body) {
+    return invoke_payload(label, name, std::move(body));
+}
+
+std::optional<TestWindow> TestWindowSystem::window(const std::string& label) const {
+    std::lock_guard lock(mutex);
+    auto found = windows_.find(label);
+    if (found == windows_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::vector<std::string> TestWindowSystem::created() const {
+    std::lock_guard lock(mutex);
+    return created_;
+}
+
+std::vector<std::string> TestWindowSystem::closed() const {
+    std::lock_guard lock(mutex);
+    return closed_;
+}
+
+// ---- screens ------------------------------------------------------------------------------
+
+Result<std::vector<MonitorRecord>> TestScreens::list_monitors() {
+    std::lock_guard lock(mutex);
+    if (list_failure) return fail(*list_failure);
+    return monitors;
+}
+
+Result<RgbaPixels> TestScreens::capture_monitor_image(const MonitorRecord& monitor) {
+    std::lock_guard lock(mutex);
+    if (fail_capture.count(monitor.name)) return fail(fmt::format("captura de {} falhou", monitor.name));
+    captured.push_back(monitor.name);
+    RgbaPixels pixels{monitor.width, monitor.height, Bytes(std::size_t(monitor.width) * monitor.height * 4)};
+    for (std::size_t i = 0; i < pixels.bytes.size(); i += 4) {
+        pixels.bytes[i] = std::uint8_t(i / 4 % 251);
+        pixels.bytes[i + 1] = std::uint8_t(monitor.x);
+        pixels.bytes[i + 2] = std::uint8_t(monitor.y);
+        pixels.bytes[i + 3] = 255;
+    }
+    return pixels;
+}
+
+// ---- tray -----------------------------------------------------------------------------------
+
+Result<void> TestTray::create_tray(const std::string& tray_id, const RgbaPixels& tray_icon, const std::string& tip,
+                                   const std::vector<TrayMenuItem>& items, IconHandler handler) {
+    std::lock_guard lock(mutex);
+    if (create_failure) return fail(*create_failure);
+    id = tray_id;
+    icon = tray_icon;
+    tooltip = tip;
+    menu = items;
+    on_icon = std::move(handler);
+    return {};
+}
+
+bool TestTray::find_tray_by_id(const std::string& tray_id) const {
+    std::lock_guard lock(mutex);
+    return !id.empty() && id == tray_id;
+}
+
+Result<void> TestTray::set_tray_tooltip(const std::string& tray_id, const std::string& tip) {
+    std::lock_guard lock(mutex);
+    if (id != tray_id) return fail("tray not found");
+    tooltip = tip;
+    return {};
+}
+
+Result<void> TestTray::set_tray_menu(const std::string& tray_id, const std::vector<TrayMenuItem>& items) {
+    std::lock_guard lock(mutex);
+    if (id != tray_id) return fail("tray not found");
+    menu = items;
+    return {};
+}
+
+void TestTray::add_menu_handler(MenuHandler handler) {
+    std::lock_guard lock(mutex);
+    menu_handlers.push_back(std::move(handler));
+}
+
+void TestTray::click_menu(const std::string& item_id) {
+    std::vector<MenuHandler> handlers;
+    {
+        std::lock_guard lock(mutex);
+        handlers = menu_handlers;
+    }
+    for (auto& handler : handlers) handler(item_id);
+}
+
+void TestTray::click_icon(TrayIconEvent event) {
+    IconHandler handler;
+    {
+        std::lock_guard lock(mutex);
+        handler = on_icon;
+    }
+    if (handler) handler(event);
+}
+
+// ---- hotkeys --------------------------------------------------------------------------------
+
+Result<void> TestHotkeys::register_global_shortcut(const Shortcut& shortcut, Handler handler) {
+    std::lock_guard lock(mutex);
+    for (auto& held : held_by_others)
+        if (held == shortcut) return fail("HotKey already registered");
+    registered.emplace_back(shortcut, std::move(handler));
+    return {};
+}
+
+bool TestHotkeys::is_registered(const Shortcut& shortcut) const {
+    std::lock_guard lock(mutex);
+    for (auto& [s, h] : registered)
+        if (s == shortcut) return true;
+    return false;
+}
+
+void TestHotkeys::press(const Shortcut& shortcut) {
+    Handler handler;
+    {
+        std::lock_guard lock(mutex);
+        for (auto& [s, h] : registered)
+            if (s == shortcut) handler = h;
+    }
+    if (!handler) return;
+    handler(shortcut, KeyState::Pressed);
+    handler(shortcut, KeyState::Released);
+}
+
+// ---- the small facilities ----------------------------------------------------------------------
+
+Result<void> TestNotifications::show_notification(const std::string& title, const std::string& body) {
+    std::lock_guard lock(mutex);
+    if (fail) return vistrel::fail("notification service unavailable");
+    shown_.emplace_back(title, body);
+    return {};
+}
+
+std::vector<std::pair<std::string, std::string>> TestNotifications::shown() const {
+    std::lock_guard lock(mutex);
+    return shown_;
+}
+
+Result<void> TestClipboard::write_text(const std::string& value) {
+    std::lock_guard lock(mutex);
+    if (fail) return vistrel::fail("clipboard unavailable");
+    text = value;
+    return {};
+}
+
+Result<void> TestClipboard::write_image(const RgbaPixels& value) {
+    std::lock_guard lock(mutex);
+    if (fail) return vistrel::fail("clipboard unavailable");
+    image = value;
+    return {};
+}
+
+std::optional<SaveDialogAnswer> TestDialogs::save_file_dialog(const std::string& title,
+                                                              const std::string& suggested_name,
+                                                              const SaveDialogFilter& filter) {
+    std::function<void()> during;
+    std::optional<SaveDialogAnswer> picked;
+    {
+        std::lock_guard lock(mutex);
+        asked.emplace_back(title, suggested_name, filter);
+        during = while_open;
+        picked = answer;
+    }
+    if (during) during();
+    return picked;
+}
+
+Result<void> TestOpener::open_url(const std::string& url) {
+    std::lock_guard lock(mutex);
+    if (fail) return vistrel::fail("no handler for the URL");
+    opened.push_back(url);
+    return {};
+}
+
+Result<void> TestAutostart::enable_autostart() {
+    std::lock_guard lock(mutex);
+    calls.push_back("enable");
+    if (fail) return vistrel::fail("autostart unavailable");
+    enabled = true;
+    return {};
+}
+
+Result<void> TestAutostart::disable_autostart() {
+    std::lock_guard lock(mutex);
+    calls.push_back("disable");
+    if (fail) return vistrel::fail("autostart unavailable");
+    enabled = false;
+    return {};
+}
+
+Result<bool> TestAutostart::is_autostart_enabled() {
+    std::lock_guard lock(mutex);
+    return enabled;
+}
+
+bool TestSingleInstance::acquire(const std::string&, Callback on_second_instance) {
+    callback = std::move(on_second_instance);
+    return true;
+}
+
+// ---- assembly --------------------------------------------------------------------------------
+
+PlatformFactory test_platform_factory(TestFacilities& out) {
+    return [&out]() -> Result<Platform> {
+        Platform p;
+        auto keep = [](auto& slot, auto* facility, auto*& pointer) {
+            pointer = facility;
+            slot.reset(facility);
+        };
+        keep(p.loop, new TestEventLoop, out.loop);
+        keep(p.windows, new TestWindowSystem, out.windows);
+        keep(p.screens, new TestScreens, out.screens);
+        keep(p.tray, new TestTray, out.tray);
+        keep(p.hotkeys, new TestHotkeys, out.hotkeys);
+        keep(p.notifications, new TestNotifications, out.notifications);
+        keep(p.clipboard, new TestClipboard, out.clipboard);
+        keep(p.dialogs, new TestDialogs, out.dialogs);
+        keep(p.opener, new TestOpener, out.opener);
+        keep(p.autostart, new TestAutostart, out.autostart);
+        keep(p.single_instance, new TestSingleInstance, out.single_instance);
+        return p;
+    };
+}
+
+TestApp::TestApp(std::function<void(AppBuilder&)> configure, AppContext context) {
+    if (context.name.empty()) context.name = "Vistrel";
+    if (context.version.empty()) context.version = "1.2.0";
+    if (context.identifier.empty()) context.identifier = "com.vistrel.desktop";
+    AppBuilder builder(test_platform_factory(facilities_));
+    builder.add_plugin(init_single_instance_plugin([](const AppHandle&, std::vector<std::string>, std::string) {}))
+        .add_plugin(init_global_shortcut_plugin())
+        .add_plugin(init_autostart_plugin())
+        .add_plugin(init_notification_plugin())
+        .add_plugin(init_clipboard_plugin())
+        .add_plugin(init_dialog_plugin())
+        .add_plugin(init_opener_plugin());
+    if (configure) configure(builder);
+    auto built = build_app(std::move(builder), std::move(context));
+    if (!built) throw std::runtime_error(built.error());
+    app_ = std::move(built.value());
+    std::promise<void> ready;
+    auto started = ready.get_future();
+    loop_thread_ = std::thread([this, &ready] {
+        exit_code_ = app_->loop().run([&ready] { ready.set_value(); }, [](RunEvent&) {});
+    });
+    started.wait();
+}
+
+TestApp::~TestApp() {
+    app_->runtime().shutdown();
+    facilities_.loop->request_exit(0);
+    loop_thread_.join();
+}
+
+bool TestApp::eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return condition();
+}
+
+}  // namespace vistrel::testing

@@ -1,0 +1,230 @@
+#pragma once
+// A recording backend of the shell for unit tests: every facility keeps what it was asked
+// to do, and tests script its answers and failures. Its event loop runs on a thread of its
+// own, which plays the main thread.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "shell/app.hpp"
+#include "shell/command.hpp"
+#include "shell/platform.hpp"
+
+namespace vistrel::testing {
+
+using namespace vistrel::shell;
+
+class TestEventLoop : public EventLoop {
+public:
+    int run(std::function<void()> on_ready, std::function<void(RunEvent&)> on_event) override;
+    void post(std::function<void()> work) override;
+    bool on_main_thread() const override;
+    void request_exit(int code) override;
+    // Raises an exit request without a code, as when the last window closes.
+    void request_exit_without_code();
+    // Waits until every posted piece of work so far has run.
+    void drain();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    std::thread::id main_;
+    std::optional<std::optional<int>> exit_request_;  // set by the loop thread only
+};
+
+struct TestWindow {
+    WindowOptions options;
+    bool visible = false;
+    bool click_through = false;
+    bool focused = false;
+    std::vector<std::pair<std::string, Json>> events;  // every event sent to it
+};
+
+class TestWindowSystem : public WindowSystem {
+public:
+    void attach(PageHost host) override;
+    Result<void> build_webview_window(const WindowOptions& options) override;
+    bool window_exists(const std::string& label) const override;
+    std::vector<std::string> window_labels() const override;
+    Result<void> close_window(const std::string& label) override;
+    Result<void> show_window(const std::string& label) override;
+    Result<void> hide_window(const std::string& label) override;
+    Result<void> focus_window(const std::string& label) override;
+    Result<void> set_window_click_through(const std::string& label, bool on) override;
+    Result<void> emit_event_to_window(const std::string& label, const std::string& event, const Json& payload) override;
+    Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
+
+    // A page of window `label` calls a command; returns its answer once given (waits up to 5 s).
+    std::optional<InvokeAnswer> invoke(const std::string& label, const std::string& name, Json args = Json::object());
+    std::optional<InvokeAnswer> invoke_bytes(const std::string& label, const std::string& name, Bytes body);
+
+    std::optional<TestWindow> window(const std::string& label) const;
+    std::vector<std::string> created() const;  // labels in creation order, closed ones too
+    std::vector<std::string> closed() const;
+    PageHost& host() { return host_; }
+
+    std::set<std::string> fail_create;  // labels whose creation fails
+    std::set<std::string> fail_emit;    // labels whose events fail
+    mutable std::mutex mutex;
+
+private:
+    std::optional<InvokeAnswer> invoke_payload(const std::string& label, const std::string& name,
+                                               std::variant<Json, Bytes> payload);
+    PageHost host_;
+    std::map<std::string, TestWindow> windows_;
+    std::vector<std::string> created_;
+    std::vector<std::string> closed_;
+};
+
+class TestScreens : public Screens {
+public:
+    Result<std::vector<MonitorRecord>> list_monitors() override;
+    Result<RgbaPixels> capture_monitor_image(const MonitorRecord& monitor) override;
+
+    std::mutex mutex;
+    std::vector<MonitorRecord> monitors{{"screen-0", 0, 0, 64, 48, 1.0f, true}};
+    std::optional<std::string> list_failure;
+    std::set<std::string> fail_capture;  // monitor names whose capture fails
+    std::vector<std::string> captured;   // monitor names in capture order
+};
+
+class TestTray : public Tray {
+public:
+    Result<void> create_tray(const std::string& id, const RgbaPixels& icon, const std::string& tooltip,
+                             const std::vector<TrayMenuItem>& menu, IconHandler on_icon) override;
+    bool find_tray_by_id(const std::string& id) const override;
+    Result<void> set_tray_tooltip(const std::string& id, const std::string& tooltip) override;
+    Result<void> set_tray_menu(const std::string& id, const std::vector<TrayMenuItem>& menu) override;
+    void add_menu_handler(MenuHandler handler) override;
+
+    // The user clicks a menu entry or the icon.
+    void click_menu(const std::string& item_id);
+    void click_icon(TrayIconEvent event);
+
+    mutable std::mutex mutex;
+    std::optional<std::string> create_failure;
+    std::string id;
+    RgbaPixels icon;
+    std::string tooltip;
+    std::vector<TrayMenuItem> menu;
+    IconHandler on_icon;
+    std::vector<MenuHandler> menu_handlers;
+};
+
+class TestHotkeys : public Hotkeys {
+public:
+    Result<void> register_global_shortcut(const Shortcut& shortcut, Handler handler) override;
+    bool is_registered(const Shortcut& shortcut) const override;
+    // The user presses and releases a registered combination.
+    void press(const Shortcut& shortcut);
+
+    mutable std::mutex mutex;
+    std::vector<Shortcut> held_by_others;  // refused
+    std::vector<std::pair<Shortcut, Handler>> registered;
+};
+
+class TestNotifications : public Notifications {
+public:
+    Result<void> show_notification(const std::string& title, const std::string& body) override;
+    std::vector<std::pair<std::string, std::string>> shown() const;
+    mutable std::mutex mutex;
+    bool fail = false;
+
+private:
+    std::vector<std::pair<std::string, std::string>> shown_;
+};
+
+class TestClipboard : public Clipboard {
+public:
+    Result<void> write_text(const std::string& text) override;
+    Result<void> write_image(const RgbaPixels& image) override;
+    mutable std::mutex mutex;
+    std::optional<std::string> text;
+    std::optional<RgbaPixels> image;
+    bool fail = false;
+};
+
+class TestDialogs : public Dialogs {
+public:
+    std::optional<SaveDialogAnswer> save_file_dialog(const std::string& title, const std::string& suggested_name,
+                                                     const SaveDialogFilter& filter) override;
+    mutable std::mutex mutex;
+    std::optional<SaveDialogAnswer> answer;  // what the user picks; nothing = dismissed
+    std::function<void()> while_open;        // runs while the dialog is "open"
+    std::vector<std::tuple<std::string, std::string, SaveDialogFilter>> asked;
+};
+
+class TestOpener : public Opener {
+public:
+    Result<void> open_url(const std::string& url) override;
+    mutable std::mutex mutex;
+    std::vector<std::string> opened;
+    bool fail = false;
+};
+
+class TestAutostart : public Autostart {
+public:
+    Result<void> enable_autostart() override;
+    Result<void> disable_autostart() override;
+    Result<bool> is_autostart_enabled() override;
+    mutable std::mutex mutex;
+    bool enabled = false;
+    bool fail = false;
+    std::vector<std::string> calls;  // "enable" / "disable"
+};
+
+class TestSingleInstance : public SingleInstance {
+public:
+    bool acquire(const std::string& identifier, Callback on_second_instance) override;
+    Callback callback;
+};
+
+// Raw pointers to the facilities of one test platform, valid while its application lives.
+struct TestFacilities {
+    TestEventLoop* loop = nullptr;
+    TestWindowSystem* windows = nullptr;
+    TestScreens* screens = nullptr;
+    TestTray* tray = nullptr;
+    TestHotkeys* hotkeys = nullptr;
+    TestNotifications* notifications = nullptr;
+    TestClipboard* clipboard = nullptr;
+    TestDialogs* dialogs = nullptr;
+    TestOpener* opener = nullptr;
+    TestAutostart* autostart = nullptr;
+    TestSingleInstance* single_instance = nullptr;
+};
+
+// A factory for AppBuilder that records its facilities into `out`.
+PlatformFactory test_platform_factory(TestFacilities& out);
+
+// An application on the test platform with every facility registered and its loop running on
+// a thread of its own; stops the loop when destroyed.
+class TestApp {
+public:
+    explicit TestApp(std::function<void(AppBuilder&)> configure = {}, AppContext context = {});
+    ~TestApp();
+    TestApp(const TestApp&) = delete;
+    TestApp& operator=(const TestApp&) = delete;
+
+    const AppHandle& app() const { return *app_; }
+    TestFacilities& fx() { return facilities_; }
+    // Runs `work` on the loop thread and waits for it.
+    template <typename F>
+    auto on_main(F work) {
+        return run_on_main_thread(*app_, std::move(work));
+    }
+    // Polls `condition` until it holds or 5 s pass.
+    static bool eventually(const std::function<bool()>& condition);
+
+private:
+    TestFacilities facilities_;
+    std::optional<AppHandle> app_;
+    std::thread loop_thread_;
+    int exit_code_ = -1;
+};
+
+}  // namespace vistrel::testing

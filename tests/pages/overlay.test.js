@@ -710,6 +710,28 @@ describe('drawing', () => {
     }
   });
 
+  it('ends a move left open by a release over a bar when a tool is chosen', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolColor');
+    const palette = await box(page, '#colorPicker');
+    await drag(page, [200, 175], [palette.left + 10, palette.top + palette.height / 2]);
+    await page.click('#toolLine');
+    const before = await label(page);
+    await page.mouse.move(250, 200, { steps: 2 });
+    assert.deepEqual(await label(page), before, 'the selection no longer follows the pointer');
+  });
+
+  it('drops a stroke left open by a release over a bar when a tool is chosen', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolLine');
+    const rectButton = await page.$eval('#toolRect', (el) => el.getBoundingClientRect().toJSON());
+    await drag(page, [150, 175], [rectButton.x + 10, rectButton.y + 10]);
+    await page.click('#toolRect');
+    assert.equal(await paintedCount(page), 0);
+    await page.mouse.move(200, 200, { steps: 2 });
+    assert.equal(await paintedCount(page), 0);
+  });
+
   it('ignores a press outside the selection while a tool is active', async (t) => {
     const { page, host } = await showSelection(t);
     await page.click('#toolPen');

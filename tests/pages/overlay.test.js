@@ -557,6 +557,12 @@ describe('selection', () => {
       expected: ({ action }) => ({ toolbar: [308, 58], actionBar: [300 - action.width, 208] }),
     },
     {
+      name: 'within limits given in device pixels at dpr 1.5',
+      meta: { width: 1200, height: 900, scale_factor: 1.5, safe_bottom: 900.0, safe_top: 75.0 },
+      from: [100, 20], to: [300, 580],
+      expected: ({ action }) => ({ toolbar: [308, 58], actionBar: [300 - action.width, 580 - action.height - 8] }),
+    },
+    {
       name: 'at least 8 px from the left edge',
       from: [2, 100], to: [40, 200],
       expected: () => ({ toolbar: [48, 100], actionBar: [8, 208] }),

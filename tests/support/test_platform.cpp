@@ -130,12 +130,16 @@ Result<void> TestWindowSystem::set_window_click_through(const std::string& label
 Result<void> TestWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
                                                     const Json& payload) {
     if (fail_emit.count(label)) return fail(fmt::format("cannot send {} to {}", event, label));
-    return with_window(mutex, windows_, label, [&](TestWindow& w) { w.events.emplace_back(event, payload); });
+    return with_window(mutex, windows_, label, [&](TestWindow& w) {
+        w.events.emplace_back(event, payload);
+        sent_events_.push_back({label, event, payload, std::chrono::steady_clock::now()});
+    });
 }
 
 Result<void> TestWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
     std::lock_guard lock(mutex);
     for (auto& [label, window] : windows_) window.events.emplace_back(event, payload);
+    sent_events_.push_back({std::nullopt, event, payload, std::chrono::steady_clock::now()});
     return {};
 }
 
@@ -179,6 +183,11 @@ std::vector<std::string> TestWindowSystem::closed() const {
 std::vector<WindowChange> TestWindowSystem::history() const {
     std::lock_guard lock(mutex);
     return history_;
+}
+
+std::vector<SentEvent> TestWindowSystem::sent_events() const {
+    std::lock_guard lock(mutex);
+    return sent_events_;
 }
 
 // ---- screens ------------------------------------------------------------------------------

@@ -53,6 +53,14 @@ struct WindowChange {
     std::thread::id thread;  // the thread that carried it out
 };
 
+// An event as the backend delivered it, with when it was sent.
+struct SentEvent {
+    std::optional<std::string> window;  // none: sent to every listening page
+    std::string event;
+    Json payload;
+    std::chrono::steady_clock::time_point at;
+};
+
 class TestWindowSystem : public WindowSystem {
 public:
     void attach(PageHost host) override;
@@ -75,6 +83,7 @@ public:
     std::vector<std::string> created() const;  // labels in creation order, closed ones too
     std::vector<std::string> closed() const;
     std::vector<WindowChange> history() const;  // creations and closings in order
+    std::vector<SentEvent> sent_events() const;  // events delivered, in order
     PageHost& host() { return host_; }
 
     std::set<std::string> fail_create;  // labels whose creation fails
@@ -89,6 +98,7 @@ private:
     std::vector<std::string> created_;
     std::vector<std::string> closed_;
     std::vector<WindowChange> history_;
+    std::vector<SentEvent> sent_events_;
 };
 
 class TestScreens : public Screens {

@@ -1,0 +1,87 @@
+#include "commands/sharing/badge_window.hpp"
+
+#include <atomic>
+#include <utility>
+
+#include "shell/window_builder.hpp"
+
+namespace vistrel::commands {
+
+namespace {
+
+constexpr double kBadgeWidth = 160;
+constexpr double kBadgeHeight = 40;
+constexpr double kMargin = 16;
+constexpr double kBottomClearance = 40;  // keeps the badge above a panel along the bottom edge
+constexpr double kFallbackScreenWidth = 1920;
+constexpr double kFallbackScreenHeight = 1080;
+
+// The badge that bears the label now (0: none) and the last serial given out. Both change only
+// on the main thread, where every badge window is created and closed, so a check and the close
+// it decides on cannot be split by another badge's creation.
+std::atomic<std::uint64_t> open_badge{0};
+std::atomic<std::uint64_t> last_serial{0};
+
+// The primary monitor's size in device pixels, taken as logical units.
+std::pair<double, double> primary_screen_size(const shell::AppHandle& app) {
+    auto monitors = app.screens().list_monitors();
+    if (monitors) {
+        for (const auto& monitor : *monitors)
+            if (monitor.primary) return {double(monitor.width), double(monitor.height)};
+    }
+    return {kFallbackScreenWidth, kFallbackScreenHeight};
+}
+
+shell::WindowBuilder badge_window_builder(double screen_width, double screen_height) {
+    auto builder = shell::new_window_builder(kBadgeLabel, kBadgePage);
+    builder.window_option_inner_size(kBadgeWidth, kBadgeHeight)
+        .window_option_position(screen_width - kBadgeWidth - kMargin, screen_height - kBadgeHeight - kMargin - kBottomClearance)
+        .window_option_decorations(false)
+        .window_option_transparent(true)
+        .window_option_always_on_top(true)
+        .window_option_skip_taskbar(true)
+        .window_option_resizable(false)
+        .window_option_focusable(false)
+        .window_option_shadow(false);
+    return builder;
+}
+
+}  // namespace
+
+std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
+    const auto [width, height] = primary_screen_size(app);
+    const auto builder = badge_window_builder(width, height);
+    return shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
+        auto& windows = app.windows();
+        if (windows.window_exists(kBadgeLabel)) (void)windows.close_window(kBadgeLabel);
+        open_badge = 0;
+        if (!windows.build_webview_window(builder.options())) return std::nullopt;
+        (void)windows.set_window_click_through(kBadgeLabel, true);
+        const BadgeWindow badge{++last_serial};
+        open_badge = badge.serial;
+        return badge;
+    });
+}
+
+void close_badge_window(const shell::AppHandle& app, BadgeWindow badge) {
+    shell::run_on_main_thread(app, [&app, badge] {
+        if (open_badge != badge.serial) return;
+        open_badge = 0;
+        (void)app.windows().close_window(kBadgeLabel);
+    });
+}
+
+shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::string event, shell::Json payload,
+                                  std::chrono::milliseconds linger) {
+    (void)app.windows().emit_event_to_all(event, payload);
+    co_await shell::async_sleep(linger);
+    close_badge_window(app, badge);
+}
+
+shell::Task<void> show_success_badge(shell::AppHandle app, std::string message) {
+    const auto badge = create_badge_window(app);
+    if (!badge) co_return;
+    co_await report_on_badge(app, *badge, kShowSuccessEvent, shell::Json(std::move(message)), kSuccessLinger);
+}
+
+}  // namespace vistrel::commands

@@ -35,7 +35,8 @@ std::pair<double, double> primary_screen_size(const shell::AppHandle& app) {
 shell::WindowBuilder badge_window_builder(double screen_width, double screen_height) {
     auto builder = shell::new_window_builder(kBadgeLabel, kBadgePage);
     builder.window_option_inner_size(kBadgeWidth, kBadgeHeight)
-        .window_option_position(screen_width - kBadgeWidth - kMargin, screen_height - kBadgeHeight - kMargin - kBottomClearance)
+        .window_option_position(screen_width - kBadgeWidth - kMargin,
+                                screen_height - kBadgeHeight - kMargin - kBottomClearance)
         .window_option_decorations(false)
         .window_option_transparent(true)
         .window_option_always_on_top(true)

@@ -28,7 +28,7 @@ struct BadgeWindow {
 };
 
 // Asks an open badge to close and opens a new one, visible at once and click-through;
-// nothing when the window cannot be created. Call it from a worker thread.
+// nothing when the window cannot be created.
 std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app);
 
 // Closes the badge unless a newer one has taken its place; outcomes are not looked at.

@@ -1,0 +1,41 @@
+#pragma once
+// The HTTPS client of the sharing service's requests. Every call makes a new client and
+// connection: HTTP/1.1, server certificates verified against the system's roots (or the
+// bundle named by the standard SSL_CERT_FILE / SSL_CERT_DIR variables), proxies from the
+// standard environment variables, "accept: */*", no user agent, no time limit, redirects
+// not followed. Calls block; run them off the event loop's thread.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace vistrel::uploader {
+
+struct HttpHeader {
+    std::string name;
+    std::string value;
+};
+
+struct HttpResponse {
+    long status = 0;
+    // The whole body, or the client's text when the head arrived but the body could not be read.
+    Result<std::string> body = std::string();
+};
+
+// One file in a multipart/form-data body; the content is sent without a copy.
+struct FilePart {
+    std::string_view name;
+    std::string_view file_name;
+    std::string_view content_type;
+    std::span<const std::uint8_t> content;
+};
+
+// A failure means the request was not sent or no response head arrived; the text is the client's.
+Result<HttpResponse> http_get(std::string_view url, const std::vector<HttpHeader>& headers = {});
+Result<HttpResponse> http_post_file(std::string_view url, const std::vector<HttpHeader>& headers,
+                                    const FilePart& part);
+
+}  // namespace vistrel::uploader

@@ -1,0 +1,287 @@
+#!/usr/bin/env python3
+"""A local sharing service for tests: HTTPS and plain HTTP on 127.0.0.1.
+
+At start-up it makes a throwaway CA and a server certificate (for 127.0.0.1, ::1 and
+localhost) with the openssl command, listens on two ephemeral ports and prints one JSON
+line on stdout when it is ready:
+
+    {"https_port": 41234, "http_port": 41235, "ca_file": "/tmp/.../ca.pem"}
+
+Every request outside /_control/ is recorded and answered from a table of answers keyed
+by method and path. The control endpoints (JSON, on either port):
+
+    POST /_control/answer    {"method": "POST", "path": "/api/upload", "status": 200,
+                              "body": "...", "content_type": "application/json",
+                              "delay": 0.0, "action": "respond" | "close" | "truncate"}
+    GET  /_control/requests  the recorded requests, oldest first
+    POST /_control/reset     forget the recorded requests and the answers set so far
+
+"close" drops the connection without an answer; "truncate" announces more body bytes
+than it sends, then drops the connection. --answer JSON sets an answer at start-up
+(repeatable). With --watch-stdin the service ends when its standard input closes, so a
+test process that dies takes the service with it.
+"""
+
+import argparse
+import json
+import os
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from email.message import Message
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+CONTROL_PREFIX = "/_control/"
+
+DEFAULT_ANSWERS = {
+    ("POST", "/api/upload"): {
+        "status": 200,
+        "body": json.dumps({
+            "url": "https://share.invalid/s/test",
+            "raw_url": "https://share.invalid/i/test",
+            "ext": "png",
+        }),
+    },
+    ("GET", "/api/version"): {"status": 200, "body": json.dumps({"version": "1.2.0"})},
+}
+
+NOT_FOUND = {
+    "status": 404,
+    "body": "<html><body><h1>404 Not Found</h1></body></html>",
+    "content_type": "text/html; charset=utf-8",
+}
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.answers = {}
+        self.requests = []
+
+    def set_answer(self, spec):
+        key = (spec.get("method", "GET").upper(), spec["path"])
+        answer = {k: v for k, v in spec.items() if k not in ("method", "path")}
+        with self.lock:
+            self.answers[key] = answer
+
+    def answer_for(self, method, path):
+        with self.lock:
+            return self.answers.get((method, path)) or DEFAULT_ANSWERS.get((method, path)) or NOT_FOUND
+
+    def record(self, request):
+        with self.lock:
+            self.requests.append(request)
+
+    def recorded(self):
+        with self.lock:
+            return list(self.requests)
+
+    def reset(self):
+        with self.lock:
+            self.answers.clear()
+            self.requests.clear()
+
+
+def header_param(value, header, param):
+    message = Message()
+    message[header] = value
+    return message.get_param(param, header=header)
+
+
+def parse_multipart(content_type, body):
+    """Splits a multipart/form-data body into its parts, keeping each part's bytes exactly."""
+    boundary = header_param(content_type, "content-type", "boundary")
+    if not boundary:
+        return None
+    delimiter = b"\r\n--" + boundary.encode("latin-1")
+    sections = (b"\r\n" + body).split(delimiter)
+    parts = []
+    for section in sections[1:]:
+        if section.startswith(b"--"):
+            break
+        head, _, content = section[2:].partition(b"\r\n\r\n")
+        headers = [tuple(line.decode("latin-1").split(":", 1)) for line in head.split(b"\r\n") if line]
+        headers = [(name.strip(), value.strip()) for name, value in headers]
+        lookup = {name.lower(): value for name, value in headers}
+        disposition = lookup.get("content-disposition", "")
+        parts.append({
+            "headers": headers,
+            "name": header_param(disposition, "content-disposition", "name"),
+            "filename": header_param(disposition, "content-disposition", "filename"),
+            "content_type": lookup.get("content-type"),
+            "content_hex": content.hex(),
+        })
+    return parts
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def version_string(self):
+        return "sharing-service"
+
+    def log_message(self, format, *args):
+        pass
+
+    def do_GET(self):
+        self.handle_request()
+
+    def do_POST(self):
+        self.handle_request()
+
+    def do_PUT(self):
+        self.handle_request()
+
+    def do_DELETE(self):
+        self.handle_request()
+
+    def read_body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length)
+
+    def handle_request(self):
+        body = self.read_body()
+        path = urlsplit(self.path).path
+        if path.startswith(CONTROL_PREFIX):
+            self.handle_control(path, body)
+            return
+        content_type = self.headers.get("Content-Type", "")
+        self.server.state.record({
+            "scheme": self.server.scheme,
+            "method": self.command,
+            "path": self.path,
+            "request_version": self.request_version,
+            "headers": [[name, value] for name, value in self.headers.items()],
+            "body_hex": body.hex(),
+            "parts": parse_multipart(content_type, body) if content_type.startswith("multipart/") else None,
+        })
+        self.answer(self.server.state.answer_for(self.command, path))
+
+    def answer(self, spec):
+        time.sleep(float(spec.get("delay", 0)))
+        action = spec.get("action", "respond")
+        if action == "close":
+            self.close_connection = True
+            return
+        body = spec.get("body", "").encode("utf-8")
+        declared = len(body) + (100 if action == "truncate" else 0)
+        self.send_response(int(spec.get("status", 200)))
+        self.send_header("Content-Type", spec.get("content_type", "application/json"))
+        self.send_header("Content-Length", str(declared))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+        self.close_connection = True
+
+    def handle_control(self, path, body):
+        state = self.server.state
+        if path == CONTROL_PREFIX + "answer" and self.command == "POST":
+            state.set_answer(json.loads(body))
+            reply = {}
+        elif path == CONTROL_PREFIX + "requests" and self.command == "GET":
+            reply = state.recorded()
+        elif path == CONTROL_PREFIX + "reset" and self.command == "POST":
+            state.reset()
+            reply = {}
+        else:
+            self.answer({"status": 404, "body": json.dumps({"error": "unknown control request"})})
+            return
+        self.answer({"status": 200, "body": json.dumps(reply)})
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def make_certificates(folder):
+    """A throwaway CA and a server certificate it signed, both EC P-256 and valid for two days."""
+    key_options = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    openssl("req", "-x509", *key_options, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+            "-subj", "/CN=Sharing service test CA",
+            "-addext", "basicConstraints=critical,CA:TRUE",
+            "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+    openssl("req", *key_options, "-keyout", "server.key", "-out", "server.csr",
+            "-subj", "/CN=127.0.0.1", cwd=folder)
+    with open(os.path.join(folder, "server.ext"), "w") as ext:
+        ext.write("subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n"
+                  "basicConstraints=critical,CA:FALSE\n"
+                  "keyUsage=critical,digitalSignature\n"
+                  "extendedKeyUsage=serverAuth\n")
+    openssl("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+            "-set_serial", str(int.from_bytes(os.urandom(8), "big")), "-days", "2",
+            "-extfile", "server.ext", "-out", "server.pem", cwd=folder)
+    return tuple(os.path.join(folder, name) for name in ("ca.pem", "server.pem", "server.key"))
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, scheme, state, tls_context=None):
+        super().__init__(("127.0.0.1", 0), Handler)
+        self.scheme = scheme
+        self.state = state
+        if tls_context:
+            self.socket = tls_context.wrap_socket(self.socket, server_side=True, do_handshake_on_connect=False)
+
+    def finish_request(self, request, client_address):
+        # The TLS handshake runs on the request's own thread, so a stuck client cannot block accept().
+        if isinstance(request, ssl.SSLSocket):
+            try:
+                request.do_handshake()
+            except (ssl.SSLError, OSError):
+                return
+        super().finish_request(request, client_address)
+
+    def handle_error(self, request, client_address):
+        if not isinstance(sys.exc_info()[1], (ConnectionError, ssl.SSLError)):
+            super().handle_error(request, client_address)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--answer", action="append", default=[], help="answer JSON, as for /_control/answer")
+    parser.add_argument("--watch-stdin", action="store_true", help="end when standard input closes")
+    options = parser.parse_args()
+
+    stop = threading.Event()
+    signal.signal(signal.SIGTERM, lambda *_: stop.set())
+    signal.signal(signal.SIGINT, lambda *_: stop.set())
+
+    with tempfile.TemporaryDirectory(prefix="sharing-service-") as folder:
+        ca_file, cert_file, key_file = make_certificates(folder)
+        tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        tls.load_cert_chain(cert_file, key_file)
+
+        state = State()
+        for answer in options.answer:
+            state.set_answer(json.loads(answer))
+        servers = [Server("https", state, tls), Server("http", state)]
+        for server in servers:
+            threading.Thread(target=server.serve_forever, daemon=True).start()
+
+        if options.watch_stdin:
+            def watch():
+                sys.stdin.buffer.read()
+                stop.set()
+            threading.Thread(target=watch, daemon=True).start()
+
+        print(json.dumps({
+            "https_port": servers[0].server_address[1],
+            "http_port": servers[1].server_address[1],
+            "ca_file": ca_file,
+        }), flush=True)
+        while not stop.wait(1):
+            pass
+        for server in servers:
+            server.shutdown()
+            server.server_close()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,44 @@
+#pragma once
+// A running test application with its own configuration home, and a way to wait for a task's answer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <utility>
+
+#include "common/result.hpp"
+#include "shell/runtime.hpp"
+#include "support/test_platform.hpp"
+#include "unit/config/settings_folder.hpp"
+
+namespace vistrel::testing {
+
+class SettingsCommandTest : public SettingsFolderTest {
+protected:
+    // Runs the task on the application's runtime, as the dispatcher does, and waits for its answer.
+    template <typename T>
+    T run_task(shell::Task<T> task) {
+        std::promise<T> answer;
+        auto future = answer.get_future();
+        app_.app().runtime().spawn(settle(std::move(task), std::move(answer)));
+        if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "the task never answered";
+            std::abort();
+        }
+        return future.get();
+    }
+
+    const shell::AppHandle& app() { return app_.app(); }
+    TestFacilities& fx() { return app_.fx(); }
+
+private:
+    template <typename T>
+    static shell::Task<void> settle(shell::Task<T> task, std::promise<T> answer) {
+        answer.set_value(co_await std::move(task));
+    }
+
+    TestApp app_;
+};
+
+}  // namespace vistrel::testing

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "commands/settings/site_name.hpp"
+#include "pages/embedded_page_table.hpp"
+#include "pages/entry_contents.hpp"
 
 namespace {
 
@@ -35,6 +37,16 @@ TEST(FillSiteName, ReplacesEveryPlaceholderWithTheEscapedHost) {
     EXPECT_EQ(fill_site_name("<a>__HOST_SITE_NAME__</a>", "<i>&\"'"), "<a>&lt;i&gt;&amp;&quot;&#39;</a>");
     EXPECT_EQ(fill_site_name("no placeholder __HOST_SITE_NAM", "x"), "no placeholder __HOST_SITE_NAM");
     EXPECT_EQ(fill_site_name("__HOST_SITE_NAME__", ""), "");
+}
+
+TEST(FillSiteName, TheSettingsPageAsBuiltNamesTheSiteOnceFilled) {
+    const auto* entry = vistrel::pages::embedded_page_table().find("/windows/config.html");
+    ASSERT_NE(entry, nullptr);
+    auto page = vistrel::pages::decompress_entry(*entry);
+    ASSERT_TRUE(page) << page.error();
+    const std::string filled = fill_site_name(*page, "vistrel.example");
+    EXPECT_NE(filled.find(">vistrel.example</a>"), std::string::npos);
+    EXPECT_EQ(filled.find(vistrel::commands::kSiteNamePlaceholder), std::string::npos);
 }
 
 }  // namespace

@@ -23,8 +23,10 @@ const PageEntry* find_with_fallbacks(const PageTable& table, const std::string& 
     return nullptr;
 }
 
-PageResponse failure(std::string text) {
-    return {500, std::string(content_type_for(".txt")), {}, std::move(text)};
+using shell::PageResponse;
+
+PageResponse failure(const std::string& text) {
+    return {500, std::string(content_type_for(".txt")), {}, shell::Bytes(text.begin(), text.end())};
 }
 
 // Failures of the program itself rather than of the request also reach the log.

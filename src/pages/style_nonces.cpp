@@ -1,6 +1,7 @@
 #include "pages/style_nonces.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include <openssl/rand.h>
 
@@ -16,14 +17,19 @@ Result<std::uint64_t> random_nonce() {
     return value;
 }
 
-Result<std::vector<std::string>> fill_style_nonces(std::string& page) {
+Result<std::vector<std::string>> fill_style_nonces(shell::Bytes& page) {
+    const auto find_from = [&page](std::size_t from) {
+        return std::string_view(reinterpret_cast<const char*>(page.data()), page.size())
+            .find(kStyleNoncePlaceholder, from);
+    };
     std::vector<std::string> nonces;
-    for (auto at = page.find(kStyleNoncePlaceholder); at != std::string::npos;
-         at = page.find(kStyleNoncePlaceholder, at + nonces.back().size())) {
+    for (auto at = find_from(0); at != std::string_view::npos; at = find_from(at + nonces.back().size())) {
         auto nonce = random_nonce();
         if (!nonce) return fail(nonce.error());
         nonces.push_back(std::to_string(*nonce));
-        page.replace(at, kStyleNoncePlaceholder.size(), nonces.back());
+        const auto where = page.begin() + static_cast<std::ptrdiff_t>(at);
+        page.insert(page.erase(where, where + static_cast<std::ptrdiff_t>(kStyleNoncePlaceholder.size())),
+                    nonces.back().begin(), nonces.back().end());
     }
     return nonces;
 }

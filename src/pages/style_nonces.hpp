@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "shell/types.hpp"
 
 namespace vistrel::pages {
 
@@ -13,6 +14,6 @@ Result<std::uint64_t> random_nonce();
 
 // Replaces each nonce placeholder in `page` by the decimal text of a new random number and
 // returns the numbers in order; fails (leaving `page` unspecified) when randomness is unavailable.
-Result<std::vector<std::string>> fill_style_nonces(std::string& page);
+Result<std::vector<std::string>> fill_style_nonces(shell::Bytes& page);
 
 }  // namespace vistrel::pages

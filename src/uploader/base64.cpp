@@ -33,6 +33,7 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
     // Every group before the last holds four symbols; only the last may end in padding.
     const std::size_t size = text.size();
     const std::size_t last_group = size % 4 == 0 ? size - 4 : size - size % 4;
+    bytes.reserve(last_group / 4 * 3 + 3);  // the last group adds up to three more
     bytes.resize(last_group / 4 * 3);
     std::uint8_t* out = bytes.data();
     for (std::size_t i = 0; i < last_group; i += 4) {

@@ -93,13 +93,15 @@ std::string failure_text(CURLcode code, const char* detail) {
     return *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
 
-// Runs one request on a handle whose method and body are already set.
-Result<HttpResponse> perform(CURL* handle, std::string_view url, const std::vector<HttpHeader>& headers) {
+// Runs one request on a client whose method and body are already set, then ends the client
+// while the buffers it was given still exist.
+Result<HttpResponse> perform(Easy client, std::string_view url, const std::vector<HttpHeader>& headers) {
     const auto transport = check_transport(url);
     if (!transport) return fail(transport.error());
     auto list = header_list(headers);
     if (!list) return fail(list.error());
 
+    CURL* handle = client.get();
     char detail[CURL_ERROR_SIZE] = {};
     Exchange exchange{handle};
     const std::string url_text(url);
@@ -119,9 +121,12 @@ Result<HttpResponse> perform(CURL* handle, std::string_view url, const std::vect
     if (*transport == Transport::plain_loopback) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
 
     const CURLcode code = curl_easy_perform(handle);
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    client.reset();
+
     if (code != CURLE_OK && !exchange.head_complete) return fail(failure_text(code, detail));
-    HttpResponse response;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &response.status);
+    HttpResponse response{status};
     if (code == CURLE_OK)
         response.body = std::move(exchange.body);
     else
@@ -163,7 +168,7 @@ Result<HttpResponse> http_get(std::string_view url, const std::vector<HttpHeader
     auto client = new_client();
     if (!client) return fail(client.error());
     curl_easy_setopt(client->get(), CURLOPT_HTTPGET, 1L);
-    return perform(client->get(), url, headers);
+    return perform(std::move(*client), url, headers);
 }
 
 Result<HttpResponse> http_post_file(std::string_view url, const std::vector<HttpHeader>& headers,
@@ -181,7 +186,7 @@ Result<HttpResponse> http_post_file(std::string_view url, const std::vector<Http
     curl_mime_data_cb(field, static_cast<curl_off_t>(part.content.size()), read_content, seek_content, nullptr,
                       &cursor);
     curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
-    return perform(handle, url, headers);
+    return perform(std::move(*client), url, headers);
 }
 
 }  // namespace vistrel::uploader

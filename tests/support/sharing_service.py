@@ -8,12 +8,17 @@ line on stdout when it is ready:
     {"https_port": 41234, "http_port": 41235, "ca_file": "/tmp/.../ca.pem"}
 
 Every request outside /_control/ is recorded and answered from a table of answers keyed
-by method and path. The control endpoints (JSON, on either port):
+by method and path. Until a test sets one, POST /api/upload and GET /api/version answer
+200 with a sample upload answer and version answer; any other path answers 404 with an
+HTML page. The control endpoints (JSON, on either port):
 
     POST /_control/answer    {"method": "POST", "path": "/api/upload", "status": 200,
                               "body": "...", "content_type": "application/json",
                               "delay": 0.0, "action": "respond" | "close" | "truncate"}
-    GET  /_control/requests  the recorded requests, oldest first
+    GET  /_control/requests  the recorded requests, oldest first: scheme, method, path,
+                             request_version, headers ([name, value] in order), body_hex,
+                             and for a multipart body its parts (headers, name, filename,
+                             content_type, content_hex), else null
     POST /_control/reset     forget the recorded requests and the answers set so far
 
 "close" drops the connection without an answer; "truncate" announces more body bytes
@@ -63,9 +68,9 @@ class State:
         self.answers = {}
         self.requests = []
 
-    def set_answer(self, spec):
-        key = (spec.get("method", "GET").upper(), spec["path"])
-        answer = {k: v for k, v in spec.items() if k not in ("method", "path")}
+    def set_answer(self, given):
+        key = (given.get("method", "GET").upper(), given["path"])
+        answer = {k: v for k, v in given.items() if k not in ("method", "path")}
         with self.lock:
             self.answers[key] = answer
 
@@ -162,16 +167,16 @@ class Handler(BaseHTTPRequestHandler):
         })
         self.answer(self.server.state.answer_for(self.command, path))
 
-    def answer(self, spec):
-        time.sleep(float(spec.get("delay", 0)))
-        action = spec.get("action", "respond")
+    def answer(self, given):
+        time.sleep(float(given.get("delay", 0)))
+        action = given.get("action", "respond")
         if action == "close":
             self.close_connection = True
             return
-        body = spec.get("body", "").encode("utf-8")
+        body = given.get("body", "").encode("utf-8")
         declared = len(body) + (100 if action == "truncate" else 0)
-        self.send_response(int(spec.get("status", 200)))
-        self.send_header("Content-Type", spec.get("content_type", "application/json"))
+        self.send_response(int(given.get("status", 200)))
+        self.send_header("Content-Type", given.get("content_type", "application/json"))
         self.send_header("Content-Length", str(declared))
         self.send_header("Connection", "close")
         self.end_headers()
@@ -276,11 +281,8 @@ def main():
             "http_port": servers[1].server_address[1],
             "ca_file": ca_file,
         }), flush=True)
-        while not stop.wait(1):
-            pass
-        for server in servers:
-            server.shutdown()
-            server.server_close()
+        stop.wait()
+        # Leaving the block removes the certificates; the serving threads end with the process.
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ TEST(ProductPages, EveryEntryUnpacksAndEveryPageCarriesItsNonces) {
         const auto response = pages::serve_page_request(table, manifest::configured_policy(), entry.path);
         const auto policy = testing::header_of(response, pages::kPolicyHeader);
         ASSERT_TRUE(policy) << entry.path;
-        const auto nonces = testing::body_nonces(response.body);
+        const auto nonces = testing::body_nonces(response);
         auto directives = testing::policy_directives(*policy);
         if (nonces.empty()) {
             EXPECT_FALSE(directives.contains("style-src")) << entry.path;
@@ -31,7 +31,7 @@ TEST(ProductPages, EveryEntryUnpacksAndEveryPageCarriesItsNonces) {
             for (const auto& nonce : nonces) expected.push_back("'nonce-" + nonce + "'");
             EXPECT_EQ(directives["style-src"], expected) << entry.path;
         }
-        EXPECT_EQ(response.body.find(pages::kStyleNoncePlaceholder), std::string::npos) << entry.path;
+        EXPECT_EQ(testing::body_text(response).find(pages::kStyleNoncePlaceholder), std::string::npos) << entry.path;
     }
 }
 

@@ -12,17 +12,18 @@ namespace vistrel {
 namespace {
 
 using testing::body_nonces;
+using testing::body_text;
 using testing::fixture_file;
 using testing::header_of;
 using testing::policy_directives;
 using testing::sha256_source_of;
 using Sources = std::vector<std::string>;
 
-pages::PageResponse serve(std::string_view path) {
+shell::PageResponse serve(std::string_view path) {
     return pages::serve_page_request(pages::fixture_page_table(), manifest::configured_policy(), path);
 }
 
-Sources policy_sources(const pages::PageResponse& response, const std::string& directive) {
+Sources policy_sources(const shell::PageResponse& response, const std::string& directive) {
     const auto policy = header_of(response, pages::kPolicyHeader);
     if (!policy) return {"<no policy header>"};
     return policy_directives(*policy)[directive];
@@ -40,8 +41,8 @@ const std::string kOverlayJsHash = sha256_source_of("const a = 1;\nconst b = 2;\
 TEST(ServePage, TwoLoadsOfAPageGetFreshNoncesMatchingTheirPolicy) {
     const auto first = serve("/windows/upload-badge.html");
     const auto second = serve("/windows/upload-badge.html");
-    const auto first_nonces = body_nonces(first.body);
-    const auto second_nonces = body_nonces(second.body);
+    const auto first_nonces = body_nonces(first);
+    const auto second_nonces = body_nonces(second);
     ASSERT_EQ(first_nonces.size(), 1u);
     ASSERT_EQ(second_nonces.size(), 1u);
     EXPECT_NE(first_nonces, second_nonces);
@@ -52,7 +53,7 @@ TEST(ServePage, TwoLoadsOfAPageGetFreshNoncesMatchingTheirPolicy) {
 
 TEST(ServePage, EveryStyleElementGetsItsOwnNonceAndNothingElseChanges) {
     const auto response = serve("/windows/config.html");
-    const auto nonces = body_nonces(response.body);
+    const auto nonces = body_nonces(response);
     ASSERT_EQ(nonces.size(), 2u);  // the upper-case STYLE and the one that already had the attribute
     EXPECT_NE(nonces[0], nonces[1]);
     EXPECT_EQ(policy_sources(response, "style-src"), nonce_sources(nonces));
@@ -60,7 +61,7 @@ TEST(ServePage, EveryStyleElementGetsItsOwnNonceAndNothingElseChanges) {
     auto expected = fixture_file("windows/config.html");
     expected.replace(expected.find("<STYLE"), 6, "<STYLE nonce=\"" + nonces[0] + "\"");
     expected.replace(expected.find("__HOST_STYLE_NONCE__"), 20, nonces[1]);
-    EXPECT_EQ(response.body, expected);  // the commented-out <style> stays as it was
+    EXPECT_EQ(body_text(response), expected);  // the commented-out <style> stays as it was
 }
 
 TEST(ServePage, PoliciesListTheScriptFileHashesAndThePagesOwnInlineHashes) {
@@ -82,7 +83,7 @@ TEST(ServePage, PagePolicyIsTheConfiguredOnePlusScriptsStylesAndStyleAttributes)
     const auto response = serve("/windows/overlay.html");
     ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.content_type, "text/html; charset=utf-8");
-    const auto nonce = body_nonces(response.body).at(0);
+    const auto nonce = body_nonces(response).at(0);
     EXPECT_EQ(header_of(response, pages::kPolicyHeader),
               "default-src 'self' 'unsafe-inline' 'unsafe-eval'; "
               "img-src 'self' data: vistrel-asset: http://vistrel-asset.localhost; "
@@ -97,7 +98,7 @@ TEST(ServePage, RequestPathsReachTheirPageThroughNormalisationAndFallbacks) {
                              "//windows/./overlay", "windows/overlay.html"}) {
         const auto response = serve(path);
         EXPECT_EQ(response.status, 200) << path;
-        EXPECT_NE(response.body.find("<canvas id=\"c\">"), std::string::npos) << path;
+        EXPECT_NE(body_text(response).find("<canvas id=\"c\">"), std::string::npos) << path;
         EXPECT_EQ(policy_sources(response, "script-src"), (Sources{"'self'", kHostApiHash, kOverlayJsHash})) << path;
     }
 }
@@ -116,7 +117,7 @@ TEST(ServePage, PathsNamingNoEntryAnswer500WithThePath) {
     testing::LogCapture log;
     const auto response = serve("/windows/overlya.html");
     EXPECT_EQ(response.status, 500);
-    EXPECT_EQ(response.body, "asset not found: /windows/overlya.html");
+    EXPECT_EQ(body_text(response), "asset not found: /windows/overlya.html");
     EXPECT_EQ(response.content_type, "text/plain; charset=utf-8");
     EXPECT_TRUE(response.headers.empty());
     EXPECT_EQ(log.messages(log::kShell), (std::vector<std::string>{
@@ -129,7 +130,7 @@ TEST(ServePage, PathsNamingNoEntryAnswer500WithThePath) {
     for (const auto* path : {"/", "", "/windows/"}) {
         const auto folder = serve(path);
         EXPECT_EQ(folder.status, 500) << path;
-        EXPECT_TRUE(folder.body.starts_with("asset not found: /")) << path;
+        EXPECT_TRUE(body_text(folder).starts_with("asset not found: /")) << path;
     }
 }
 
@@ -147,7 +148,7 @@ TEST(ServePage, OtherEntriesAreSentByteForByteWithoutPolicy) {
         EXPECT_EQ(response.status, 200) << c.path;
         EXPECT_EQ(response.content_type, c.type) << c.path;
         EXPECT_TRUE(response.headers.empty()) << c.path;
-        EXPECT_EQ(response.body, fixture_file(c.path.substr(1))) << c.path;
+        EXPECT_EQ(body_text(response), fixture_file(c.path.substr(1))) << c.path;
     }
 }
 

@@ -17,7 +17,11 @@
 
 namespace vistrel::testing {
 
-inline std::optional<std::string> header_of(const pages::PageResponse& response, std::string_view name) {
+inline std::string body_text(const shell::PageResponse& response) {
+    return {response.body.begin(), response.body.end()};
+}
+
+inline std::optional<std::string> header_of(const shell::PageResponse& response, std::string_view name) {
     for (const auto& [key, value] : response.headers)
         if (key == name) return value;
     return std::nullopt;
@@ -40,8 +44,9 @@ inline std::map<std::string, std::vector<std::string>> policy_directives(const s
 }
 
 // Values of the nonce attributes in the served text, in order.
-inline std::vector<std::string> body_nonces(const std::string& body) {
+inline std::vector<std::string> body_nonces(const shell::PageResponse& response) {
     static const std::regex nonce(R"(nonce="([^"]*)\")");
+    const auto body = body_text(response);
     std::vector<std::string> out;
     for (auto it = std::sregex_iterator(body.begin(), body.end(), nonce); it != std::sregex_iterator(); ++it)
         out.push_back((*it)[1]);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -29,18 +31,18 @@ protected:
 
 TEST_F(OpenSiteTest, HandsTheBaseAddressItselfToTheBrowserAndAnswersNull) {
     deploy("https://vistrel.example");
-    const auto answer = run_task(open_site(app()));
-    ASSERT_TRUE(answer.ok()) << answer.error();
-    EXPECT_TRUE(answer->is_null());
+    const auto answer = fx().windows->invoke("config", "open_site");
+    ASSERT_TRUE(answer && std::holds_alternative<Json>(*answer));
+    EXPECT_TRUE(std::get<Json>(*answer).is_null());
     EXPECT_EQ(opened(), std::vector<std::string>{"https://vistrel.example"});
 }
 
 TEST_F(OpenSiteTest, AnswersTheOpenersFailureText) {
     deploy("https://vistrel.example");
     fx().opener->fail = true;
-    const auto answer = run_task(open_site(app()));
-    ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error(), "no handler for the URL");
+    const auto answer = fx().windows->invoke("config", "open_site");
+    ASSERT_TRUE(answer && std::holds_alternative<vistrel::shell::InvokeError>(*answer));
+    EXPECT_EQ(std::get<vistrel::shell::InvokeError>(*answer).value, Json("no handler for the URL"));
 }
 
 TEST_F(OpenSiteTest, WithoutADeploymentOpensNothingAndSaysWhy) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,17 +15,17 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vistrel::Result;
 using vistrel::commands::get_config;
 using vistrel::commands::get_version;
 using vistrel::commands::save_config;
 using vistrel::config::Config;
 using vistrel::config::default_config;
-using vistrel::config::read_config_value;
 using vistrel::config::to_json_text;
 using vistrel::config::write_json_pretty;
+using vistrel::shell::Bytes;
+using vistrel::shell::InvokeAnswer;
+using vistrel::shell::InvokeError;
 using vistrel::shell::Json;
-using vistrel::shell::Task;
 using vistrel::testing::read_bytes;
 using vistrel::testing::SettingsCommandTest;
 using vistrel::testing::write_bytes;
@@ -33,12 +34,20 @@ const Json kSuccess = Json{{"success", true}};
 
 Json as_answer(const Config& config) { return Json::parse(to_json_text(config)); }
 
-// What the dispatcher does with a `data` argument: read it with the record reader, and run the
-// body only with a record that was read.
-Task<Result<Json>> save_from_page(vistrel::shell::AppHandle app, Json data) {
-    auto config = read_config_value(data);
-    if (!config) co_return vistrel::fail(config.error());
-    co_return co_await save_config(std::move(app), std::move(*config));
+Config with(void (*change)(Config&)) {
+    Config config = default_config();
+    change(config);
+    return config;
+}
+
+Json json_of(const std::optional<InvokeAnswer>& answer) {
+    if (!answer || !std::holds_alternative<Json>(*answer)) return "<no JSON answer>";
+    return std::get<Json>(*answer);
+}
+
+std::string error_of(const std::optional<InvokeAnswer>& answer) {
+    if (!answer || !std::holds_alternative<InvokeError>(*answer)) return "<no error>";
+    return std::get<InvokeError>(*answer).value.get<std::string>();
 }
 
 std::vector<std::string> autostart_calls(vistrel::testing::TestFacilities& fx) {
@@ -54,7 +63,7 @@ bool autostart_enabled(vistrel::testing::TestFacilities& fx) {
 using GetConfigTest = SettingsCommandTest;
 
 TEST_F(GetConfigTest, WithoutAFileAnswersTheDefaultsAndCreatesNothing) {
-    const Json answer = get_config(app());
+    const Json answer = json_of(invoke("get_config"));
     EXPECT_EQ(answer, as_answer(default_config()));
     EXPECT_EQ(answer.size(), 6u);
     EXPECT_FALSE(fs::exists(settings_path()));
@@ -70,10 +79,9 @@ TEST_F(GetConfigTest, AnswersTheStoredSettingsAndFallsBackOnADamagedFile) {
     EXPECT_EQ(get_config(app()), as_answer(default_config()));
 }
 
-TEST(GetVersion, AnswersTheProgramsVersionAsAJsonString) {
-    const Json answer = get_version();
-    ASSERT_TRUE(answer.is_string());
-    EXPECT_EQ(answer.dump(), R"("1.2.0")");
+TEST_F(SettingsCommandTest, GetVersionAnswersTheProgramsVersionAsAJsonString) {
+    EXPECT_EQ(get_version().dump(), R"("1.2.0")");
+    EXPECT_EQ(json_of(invoke("get_version", {{"unread", 1}})).dump(), R"("1.2.0")");
 }
 
 struct SaveCase {
@@ -92,19 +100,11 @@ TEST_P(SaveConfigTest, SwitchesStartAtLoginThenWritesTheWholeRecord) {
     const SaveCase& c = GetParam();
     if (c.before) write_bytes(settings_path(), write_json_pretty(*c.before));
 
-    const auto answer = run_task(save_from_page(app(), Json::parse(c.data)));
+    EXPECT_EQ(json_of(invoke("save_config", {{"data", Json::parse(c.data)}})), kSuccess);
 
-    ASSERT_TRUE(answer.ok()) << answer.error();
-    EXPECT_EQ(*answer, kSuccess);
     EXPECT_EQ(read_bytes(settings_path()), write_json_pretty(c.stored));
     EXPECT_EQ(autostart_calls(fx()), std::vector<std::string>{c.autostart_call});
     EXPECT_EQ(autostart_enabled(fx()), c.stored.startWithWindows);
-}
-
-Config with(void (*change)(Config&)) {
-    Config config = default_config();
-    change(config);
-    return config;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,13 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsCommandTest, RefusedDataTouchesNeitherStartAtLoginNorTheFile) {
     const Config before = vistrel::testing::all_changed();
     write_bytes(settings_path(), write_json_pretty(before));
-    for (const char* data : {R"({"agentMode":"false"})", R"({"startWithWindows":null})", R"({"hotkey":9})", "null", "1", R"("x")",
-                             "true", R"(["F9",true,true,"png",false,true,false])"}) {
+    const std::string prefix = "invalid args `data` for command `save_config`: ";
+    for (const char* data : {R"({"agentMode":"false"})", R"({"startWithWindows":null})", R"({"hotkey":9})", "null",
+                             "1", R"("x")", "true", R"(["F9",true,true,"png",false,true,false])"}) {
         SCOPED_TRACE(data);
-        const auto answer = run_task(save_from_page(app(), Json::parse(data)));
-        ASSERT_FALSE(answer.ok());
-        EXPECT_FALSE(answer.error().empty());
+        const std::string error = error_of(invoke("save_config", {{"data", Json::parse(data)}}));
+        EXPECT_TRUE(error.starts_with(prefix)) << error;
+        EXPECT_GT(error.size(), prefix.size()) << "the reader's reason is missing";
     }
+    EXPECT_EQ(error_of(invoke("save_config", {{"startWithWindows", true}})),
+              prefix + "command save_config missing required key data");
+    EXPECT_EQ(error_of(fx().windows->invoke_bytes("config", "save_config", Bytes{'{', '}'})),
+              prefix + "command save_config expected a value for key data but the IPC call used a bytes payload");
     EXPECT_TRUE(autostart_calls(fx()).empty());
     EXPECT_EQ(read_bytes(settings_path()), write_json_pretty(before));
 }
@@ -151,9 +156,8 @@ TEST_F(SettingsCommandTest, FailingStartAtLoginIsIgnored) {
 
 TEST_F(SettingsCommandTest, UnwritableFolderAnswersTheSystemTextAfterSwitchingStartAtLogin) {
     write_bytes(home() / "com.vistrel.desktop", "a file where the folder belongs");
-    const auto answer = run_task(save_config(app(), with([](Config& c) { c.startWithWindows = true; })));
-    ASSERT_FALSE(answer.ok());
-    EXPECT_EQ(answer.error(), "Not a directory");
+    const auto answer = invoke("save_config", {{"data", {{"startWithWindows", true}}}});
+    EXPECT_EQ(error_of(answer), "Not a directory");
     EXPECT_EQ(autostart_calls(fx()), std::vector<std::string>{"enable"});
     EXPECT_TRUE(autostart_enabled(fx()));
 }
@@ -162,9 +166,10 @@ TEST_F(SettingsCommandTest, EachSaveIsWhatGetConfigAnswersNext) {
     const Config first = with([](Config& c) { c.agentMode = true; });
     const Config second = with([](Config& c) { c.startWithWindows = true; });
     EXPECT_EQ(*run_task(save_config(app(), first)), kSuccess);
+    EXPECT_EQ(json_of(invoke("get_config")), as_answer(first));
     EXPECT_EQ(*run_task(save_config(app(), second)), kSuccess);
+    EXPECT_EQ(json_of(invoke("get_config")), as_answer(second));
     EXPECT_EQ(autostart_calls(fx()), (std::vector<std::string>{"disable", "enable"}));
-    EXPECT_EQ(get_config(app()), as_answer(second));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ TEST(FillSiteName, TheSettingsPageAsBuiltNamesTheSiteOnceFilled) {
     ASSERT_NE(entry, nullptr);
     auto page = vistrel::pages::decompress_entry(*entry);
     ASSERT_TRUE(page) << page.error();
-    const std::string filled = fill_site_name(*page, "vistrel.example");
+    const std::string filled = fill_site_name(std::string(page->begin(), page->end()), "vistrel.example");
     EXPECT_NE(filled.find(">vistrel.example</a>"), std::string::npos);
     EXPECT_EQ(filled.find(vistrel::commands::kSiteNamePlaceholder), std::string::npos);
 }

@@ -97,8 +97,9 @@
 
   // ---- capture ----
 
-  // The window is sized from the capture's pixel size divided by the scale factor,
-  // a factor below 1 counting as 1; the page uses the same rule so that the backing
+  // The record gives the monitor's sizes in device pixels, and the window is sized
+  // from them divided by the scale factor, a factor below 1 counting as 1. The page
+  // divides by the same factor, so that its size is the window's and its backing
   // stores match the capture pixel for pixel.
   function captureScale(record) {
     if (record.scaleFactor) return Math.max(record.scaleFactor, 1);
@@ -117,8 +118,8 @@
       return;
     }
     dpr = captureScale(record);
-    if (record.safeBottom != null) safeBottom = record.safeBottom;
-    if (record.safeTop != null) safeTop = record.safeTop;
+    if (record.safeBottom != null) safeBottom = record.safeBottom / dpr;
+    if (record.safeTop != null) safeTop = record.safeTop / dpr;
 
     const width = record.width / dpr;
     const height = record.height / dpr;

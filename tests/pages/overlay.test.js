@@ -1,0 +1,1028 @@
+'use strict';
+// The overlay page and the bridge, driven in headless Chromium with a scripted host.
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startServer, launchBrowser, openPage } = require('./harness');
+const { encodePng, decodePng } = require('./png');
+
+const VIEWPORT = { width: 800, height: 600 };
+const RED = [0xe9, 0x45, 0x60, 255];
+const BLUE = [0x21, 0x96, 0xf3, 255];
+// A selection with room around it for the bars.
+const SEL_FROM = [100, 100];
+const SEL_TO = [300, 250];
+
+// Each capture pixel tells where it lies: R and G are the low bytes of x and y,
+// B holds their high bits.
+function fixturePixel(x, y) {
+  return [x & 255, y & 255, ((x >> 8) << 4) | (y >> 8), 255];
+}
+
+function originOf([r, g, b]) {
+  return { x: ((b >> 4) << 8) | r, y: ((b & 15) << 8) | g };
+}
+
+const pngCache = new Map();
+function capturePng(width, height) {
+  const key = `${width}x${height}`;
+  if (!pngCache.has(key)) {
+    const rgba = Buffer.alloc(width * height * 4);
+    for (let y = 0; y < height; y++) {
+      for (let x = 0; x < width; x++) rgba.set(fixturePixel(x, y), (y * width + x) * 4);
+    }
+    pngCache.set(key, encodePng(width, height, rgba));
+  }
+  return pngCache.get(key);
+}
+
+function screenshotMeta(overrides = {}) {
+  return { width: 800, height: 600, scale_factor: 1.0, safe_bottom: 600.0, safe_top: 0.0, ...overrides };
+}
+
+function pixelAt(image, x, y) {
+  const i = (y * image.width + x) * 4;
+  return Array.from(image.data.subarray(i, i + 4));
+}
+
+function sameColor(a, b) {
+  return a.every((value, i) => value === b[i]);
+}
+
+// Counts the RGBA pixels of flat canvas data that match.
+function countPixels(data, matches) {
+  let count = 0;
+  for (let i = 0; i < data.length; i += 4) if (matches(data.slice(i, i + 4))) count++;
+  return count;
+}
+
+function decodeDataUrl(dataUrl) {
+  assert.match(dataUrl, /^data:image\/png;base64,./);
+  return decodePng(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
+}
+
+let server;
+let browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// ---- page set-up ----
+
+async function loadOverlay(t, options = {}) {
+  const opened = await openPage(browser, server, '/windows/overlay.html', { viewport: VIEWPORT, ...options });
+  t.after(opened.close);
+  return opened;
+}
+
+async function countCalls(host, name) {
+  return (await host.calls(name)).length;
+}
+
+async function waitForCall(page, name, count = 1) {
+  await page.waitForFunction(([command, n]) =>
+    window.__hostStub.calls.filter((call) => call.name === command).length >= n, [name, count]);
+}
+
+async function deliverCapture(page, host, meta) {
+  await host.answer('get_screenshot_data', { bytes: capturePng(meta.width, meta.height) });
+  const shown = await countCalls(host, 'show_overlay');
+  await host.emit('screenshot-meta', meta);
+  await waitForCall(page, 'show_overlay', shown + 1);
+}
+
+// Loads the page and hands it a capture of the fixture.
+async function showCapture(t, metaOverrides = {}, options = {}) {
+  const opened = await loadOverlay(t, options);
+  await waitForCall(opened.page, 'overlay_ready');
+  await deliverCapture(opened.page, opened.host, screenshotMeta(metaOverrides));
+  return opened;
+}
+
+async function showSelection(t, metaOverrides = {}) {
+  const opened = await showCapture(t, metaOverrides);
+  await drag(opened.page, SEL_FROM, SEL_TO);
+  return opened;
+}
+
+// ---- gestures ----
+
+async function drag(page, from, to, { release = true } = {}) {
+  await page.mouse.move(...from);
+  await page.mouse.down();
+  await page.mouse.move(...to, { steps: 2 });
+  if (release) await page.mouse.up();
+}
+
+async function wheel(page, times, deltaY, deltaX = 0) {
+  for (let i = 0; i < times; i++) await page.mouse.wheel(deltaX, deltaY);
+}
+
+async function pickColor(page, color) {
+  await page.click('#toolColor');
+  await page.click(`.color-swatch[data-color="${color}"]`);
+}
+
+// ---- probes ----
+
+// The image Ctrl+C hands to copy_image, or null when the page sent none.
+async function copiedImage(page, host) {
+  const before = await countCalls(host, 'copy_image');
+  await page.keyboard.press('Control+c');
+  const calls = await host.calls('copy_image');
+  return calls.length > before ? decodeDataUrl(calls.at(-1).args.dataUrl) : null;
+}
+
+// The selection as the copied image shows it (dpr 1, nothing drawn at its corner).
+async function selectionOf(page, host) {
+  const image = await copiedImage(page, host);
+  if (!image) return null;
+  return { ...originOf(pixelAt(image, 0, 0)), w: image.width, h: image.height };
+}
+
+function label(page) {
+  return page.$eval('#dimensions', (el) => ({
+    shown: getComputedStyle(el).display !== 'none',
+    text: el.textContent,
+    left: parseFloat(el.style.left),
+    top: parseFloat(el.style.top),
+  }));
+}
+
+function box(page, selector) {
+  return page.$eval(selector, (el) => ({
+    visible: getComputedStyle(el).display !== 'none',
+    left: parseFloat(el.style.left),
+    top: parseFloat(el.style.top),
+    width: el.offsetWidth,
+    height: el.offsetHeight,
+  }));
+}
+
+function canvasCursor(page) {
+  return page.$eval('#overlayCanvas', (el) => el.style.cursor);
+}
+
+function brush(page) {
+  return page.$eval('#brushCursor', (el) => ({
+    shown: getComputedStyle(el).display !== 'none',
+    width: parseFloat(el.style.width),
+  }));
+}
+
+// Device pixels of a canvas as flat RGBA values.
+function canvasPixels(page, id, { x, y, w, h }) {
+  return page.evaluate(([canvasId, r]) => Array.from(document.getElementById(canvasId)
+    .getContext('2d').getImageData(r.x, r.y, r.w, r.h).data), [id, { x, y, w, h }]);
+}
+
+// Pixels of the drawing layer that hold paint; counted in the page, the layer is large.
+function paintedCount(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('annotationCanvas');
+    const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    let count = 0;
+    for (let i = 3; i < data.length; i += 4) if (data[i] > 0) count++;
+    return count;
+  });
+}
+
+async function annotationPixel(page, x, y) {
+  return canvasPixels(page, 'annotationCanvas', { x, y, w: 1, h: 1 });
+}
+
+// Records the paths filled and the texts written on the drawing layer.
+function installDrawSpy(page) {
+  return page.evaluate(() => {
+    window.__drawn = [];
+    const proto = CanvasRenderingContext2D.prototype;
+    let points = [];
+    const spy = (name, record) => {
+      const original = proto[name];
+      proto[name] = function (...args) {
+        record.apply(this, args);
+        return original.apply(this, args);
+      };
+    };
+    spy('beginPath', () => { points = []; });
+    spy('moveTo', (x, y) => points.push([x, y]));
+    spy('lineTo', (x, y) => points.push([x, y]));
+    spy('fill', function () {
+      if (this.canvas.id === 'annotationCanvas') window.__drawn.push({ op: 'fill', points: points.slice() });
+    });
+    spy('fillText', function (text) {
+      if (this.canvas.id === 'annotationCanvas') {
+        window.__drawn.push({ op: 'text', text, font: this.font, style: this.fillStyle });
+      }
+    });
+  });
+}
+
+function drawn(page) {
+  return page.evaluate(() => window.__drawn);
+}
+
+async function openTextBox(page, at) {
+  await page.click('#toolText');
+  await page.mouse.click(...at);
+  return page.$('.text-input');
+}
+
+// ---- bridge ----
+
+describe('bridge', () => {
+  it('adds electronAPI as its only global, with exactly the twelve members', async (t) => {
+    const bare = await loadOverlay(t);
+    await bare.page.goto(`${server.url}/windows/no-such-page.html`);
+    const baseline = await bare.page.evaluate(() => Object.getOwnPropertyNames(window));
+
+    const { page } = await loadOverlay(t);
+    const added = await page.evaluate((known) =>
+      Object.getOwnPropertyNames(window).filter((name) => !known.includes(name)), baseline);
+    assert.deepEqual(added, ['electronAPI']);
+    assert.deepEqual(await page.evaluate(() => Object.keys(window.electronAPI).sort()), [
+      'copyImage', 'getConfig', 'getVersion', 'onScreenshot', 'openSite', 'overlayReady',
+      'saveConfig', 'saveImage', 'selectionCancel', 'selectionComplete', 'showOverlay', 'uploadImage',
+    ]);
+  });
+
+  it('forwards each member to one command and passes its answer and its failure through', async (t) => {
+    const cases = [
+      { member: 'selectionComplete', params: [{ x: 1, y: 2, w: 3, h: 4 }], command: 'selection_complete', args: { rect: { x: 1, y: 2, w: 3, h: 4 } } },
+      { member: 'selectionCancel', params: [], command: 'selection_cancel' },
+      { member: 'overlayReady', params: [], command: 'overlay_ready' },
+      { member: 'showOverlay', params: [], command: 'show_overlay' },
+      { member: 'uploadImage', params: ['data:image/png;base64,AA=='], command: 'upload_image', args: { dataUrl: 'data:image/png;base64,AA==' } },
+      { member: 'saveImage', params: ['data:image/png;base64,AA=='], command: 'save_image', args: { dataUrl: 'data:image/png;base64,AA==' } },
+      { member: 'copyImage', params: ['data:image/png;base64,AA=='], command: 'copy_image', args: { dataUrl: 'data:image/png;base64,AA==' } },
+      { member: 'getConfig', params: [], command: 'get_config' },
+      { member: 'saveConfig', params: [{ agentMode: true }], command: 'save_config', args: { data: { agentMode: true } } },
+      { member: 'getVersion', params: [], command: 'get_version' },
+      { member: 'openSite', params: [], command: 'open_site' },
+    ];
+    const { page, host } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    const call = (member, params) => page.evaluate(([name, values]) =>
+      window.electronAPI[name](...values).then((value) => ({ value }), (error) => ({ error })), [member, params]);
+
+    for (const { member, params, command, args } of cases) {
+      const before = await countCalls(host, command);
+      await host.answer(command, { value: { answered: command } });
+      assert.deepEqual(await call(member, params), { value: { answered: command } }, member);
+      await host.answer(command, { error: `falhou ${command}` });
+      assert.deepEqual(await call(member, params), { error: `falhou ${command}` }, member);
+
+      const calls = await host.calls(command);
+      assert.equal(calls.length, before + 2, member);
+      assert.deepEqual(calls.at(-1).args, args, member);
+    }
+  });
+
+  it('sends overlay_ready only after the screenshot listener is confirmed', async (t) => {
+    const { page, host } = await loadOverlay(t, { holdListen: true });
+    await waitForCall(page, 'listen:screenshot-meta');
+    for (let i = 0; i < 3; i++) await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    assert.equal(await countCalls(host, 'overlay_ready'), 0);
+
+    await host.confirmListens();
+    await waitForCall(page, 'overlay_ready');
+    const names = (await host.calls()).map((call) => call.name);
+    assert.deepEqual(names, ['listen:screenshot-meta', 'overlay_ready']);
+  });
+
+  it('writes the console line for a failed image fetch and leaves the page transparent', async (t) => {
+    const { page, host } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    await host.answer('get_screenshot_data', { error: "Sem screenshot para janela 'overlay-0'" });
+    const line = page.waitForEvent('console', (message) => message.type() === 'error');
+    await host.emit('screenshot-meta', screenshotMeta());
+    assert.equal((await line).text(), "Erro ao buscar screenshot: Sem screenshot para janela 'overlay-0'");
+    assert.equal(await countCalls(host, 'show_overlay'), 0);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '0');
+  });
+
+  it('fetches once per registered callback and builds the record from the payload', async (t) => {
+    const { page, host } = await showCapture(t);
+    await page.evaluate(() => {
+      window.__records = [];
+      window.electronAPI.onScreenshot((record) => window.__records.push({
+        keys: Object.keys(record),
+        bytes: record.buffer instanceof ArrayBuffer ? record.buffer.byteLength : null,
+        values: [record.width, record.height, record.scaleFactor, record.safeTop],
+        safeBottomUndefined: record.safeBottom === undefined,
+      }));
+    });
+    const fetches = await countCalls(host, 'get_screenshot_data');
+    const shown = await countCalls(host, 'show_overlay');
+    const { safe_bottom: _, ...withoutSafeBottom } = screenshotMeta({ extra: 1 });
+    await host.emit('screenshot-meta', withoutSafeBottom);
+
+    await waitForCall(page, 'show_overlay', shown + 1);
+    await page.waitForFunction(() => window.__records.length === 1);
+    assert.equal(await countCalls(host, 'get_screenshot_data'), fetches + 2);
+    assert.deepEqual(await page.evaluate(() => window.__records[0]), {
+      keys: ['buffer', 'width', 'height', 'scaleFactor', 'safeBottom', 'safeTop'],
+      bytes: capturePng(800, 600).length,
+      values: [800, 600, 1, 0],
+      safeBottomUndefined: true,
+    });
+  });
+});
+
+// ---- capture display ----
+
+describe('capture display', () => {
+  it('stays transparent until the capture is drawn, under the served policy', async (t) => {
+    const { page, host } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    // The nonce-carrying style element is what hides the body before the capture.
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '0');
+    await deliverCapture(page, host, screenshotMeta());
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '1');
+
+    const swatches = await page.$$eval('.color-swatch', (els) => els.map((el) => getComputedStyle(el).backgroundColor));
+    assert.deepEqual(swatches, ['rgb(233, 69, 96)', 'rgb(1, 241, 164)', 'rgb(33, 150, 243)',
+      'rgb(255, 235, 59)', 'rgb(255, 255, 255)', 'rgb(0, 0, 0)']);
+    assert.deepEqual(host.console.filter((line) => /Refused|Content Security Policy|pageerror/.test(`${line.type} ${line.text}`)), []);
+  });
+
+  const scaleCases = [
+    { name: 'factor 1', meta: { width: 800, height: 600, scale_factor: 1.0 }, page: [800, 600] },
+    { name: 'factor 1.5', meta: { width: 1200, height: 900, scale_factor: 1.5 }, page: [800, 600] },
+    { name: 'factor 2', meta: { width: 1600, height: 1200, scale_factor: 2.0 }, page: [800, 600] },
+    { name: 'factor below 1 counts as 1', meta: { width: 800, height: 600, scale_factor: 0.75 }, page: [800, 600] },
+    { name: 'no factor: the device pixel ratio', meta: { width: 800, height: 600, scale_factor: undefined }, page: [800, 600] },
+    { name: 'zero factor: the device pixel ratio', meta: { width: 640, height: 480, scale_factor: 0 }, page: [640, 480] },
+  ];
+  for (const { name, meta, page: [pageWidth, pageHeight] } of scaleCases) {
+    it(`matches the capture pixel for pixel (${name})`, async (t) => {
+      const { page } = await showCapture(t, meta);
+      const sizes = await page.$$eval('canvas', (els) => els.map((el) =>
+        [el.width, el.height, parseFloat(el.style.width), parseFloat(el.style.height)]));
+      for (const size of sizes) assert.deepEqual(size, [meta.width, meta.height, pageWidth, pageHeight]);
+
+      for (const [x, y] of [[0, 0], [meta.width - 1, meta.height - 1], [301, 257]]) {
+        assert.deepEqual(await canvasPixels(page, 'screenshotCanvas', { x, y, w: 1, h: 1 }), fixturePixel(x, y));
+      }
+      // Nothing selected yet: the whole screen is dimmed.
+      assert.deepEqual(await canvasPixels(page, 'overlayCanvas', { x: 5, y: 5, w: 1, h: 1 }), [0, 0, 0, 115]);
+    });
+  }
+
+  it('cancels the capture when the bytes do not decode, and stays hidden', async (t) => {
+    const { page, host } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    await host.answer('get_screenshot_data', { bytes: Buffer.from('not a png') });
+    const line = page.waitForEvent('console', (message) => message.type() === 'error');
+    await host.emit('screenshot-meta', screenshotMeta());
+    assert.match((await line).text(), /^Erro ao decodificar screenshot: /);
+    await waitForCall(page, 'selection_cancel');
+    assert.equal(await countCalls(host, 'show_overlay'), 0);
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '0');
+  });
+
+  it('starts over on a second capture, keeping colour, width and a limit the record lacks', async (t) => {
+    const { page, host } = await showCapture(t, { safe_bottom: 400.0 });
+    await drag(page, [100, 300], [300, 390]);
+    const limited = await box(page, '#actionBar');
+    assert.equal(limited.top, 390 - limited.height - 8);
+    await pickColor(page, '#2196f3');
+    await page.click('#toolPen');
+    await page.mouse.move(200, 320);
+    await wheel(page, 4, -100);
+    await drag(page, [150, 305], [250, 330]);
+    assert.ok(await paintedCount(page) > 0);
+
+    const { safe_bottom: _, ...withoutSafeBottom } = screenshotMeta();
+    await deliverCapture(page, host, withoutSafeBottom);
+    assert.equal(await paintedCount(page), 0);
+    assert.equal(await selectionOf(page, host), null);
+    assert.equal((await box(page, '#toolbar')).visible, false);
+    assert.equal(await page.$$eval('.tool-btn.active', (els) => els.length), 0);
+    assert.equal(await canvasCursor(page), 'crosshair');
+
+    await drag(page, [100, 300], [300, 390]);
+    assert.deepEqual(await box(page, '#actionBar'), limited);
+    assert.equal(await page.$eval('#toolColor', (el) => el.style.color), 'rgb(33, 150, 243)');
+    await page.click('#toolPen');
+    await page.mouse.move(200, 320);
+    assert.deepEqual(await brush(page), { shown: true, width: 7 });
+  });
+});
+
+// ---- selection ----
+
+describe('selection', () => {
+  const dragCases = [
+    { name: 'a click without movement', from: [100, 100], to: null, expected: null },
+    { name: 'a 5 by 5 drag', from: [100, 100], to: [105, 105], expected: { x: 100, y: 100, w: 5, h: 5 } },
+    { name: 'a drag 4 px wide', from: [100, 100], to: [104, 105], expected: null },
+    { name: 'a drag 4 px high', from: [100, 100], to: [105, 104], expected: null },
+    { name: 'a reversed drag', from: [100, 100], to: [50, 50], expected: { x: 50, y: 50, w: 50, h: 50 } },
+    { name: 'a forward drag', from: [50, 50], to: [100, 100], expected: { x: 50, y: 50, w: 50, h: 50 } },
+  ];
+  for (const { name, from, to, expected } of dragCases) {
+    it(`${name} ${expected ? 'selects' : 'selects nothing'}`, async (t) => {
+      const { page, host } = await showCapture(t);
+      if (to) await drag(page, from, to);
+      else await page.mouse.click(...from);
+      assert.deepEqual(await selectionOf(page, host), expected);
+      assert.equal((await label(page)).shown, Boolean(expected));
+      assert.equal((await box(page, '#toolbar')).visible, Boolean(expected));
+      if (expected) assert.equal((await label(page)).text, `${expected.w} x ${expected.h}`);
+    });
+  }
+
+  it('shows the size label above the selection, never above the page top', async (t) => {
+    const { page } = await showCapture(t);
+    await drag(page, [100, 100], [420, 300]);
+    assert.deepEqual(await label(page), { shown: true, text: '320 x 200', left: 230, top: 78 });
+    await drag(page, [500, 10], [600, 60]);
+    assert.deepEqual(await label(page), { shown: true, text: '100 x 50', left: 520, top: 0 });
+  });
+
+  it('finds handles within 8 px of an edge, corners before sides', async (t) => {
+    // Selection (100, 100)-(300, 500); the points stay clear of the bars beside it.
+    const cases = [
+      [[92, 450], 'ew-resize'], [[91, 450], 'crosshair'], [[108, 450], 'ew-resize'], [[109, 450], 'grab'],
+      [[308, 450], 'ew-resize'], [[309, 450], 'crosshair'], [[292, 450], 'ew-resize'], [[291, 450], 'grab'],
+      [[200, 92], 'ns-resize'], [[200, 91], 'crosshair'], [[200, 108], 'ns-resize'], [[200, 109], 'grab'],
+      [[120, 508], 'ns-resize'], [[120, 509], 'crosshair'],
+      [[92, 92], 'nwse-resize'], [[308, 92], 'nesw-resize'], [[92, 508], 'nesw-resize'], [[308, 508], 'nwse-resize'],
+      [[91, 92], 'crosshair'],
+    ];
+    const { page } = await showCapture(t);
+    await drag(page, [100, 100], [300, 500]);
+    for (const [point, cursor] of cases) {
+      await page.mouse.move(...point);
+      assert.equal(await canvasCursor(page), cursor, `at ${point}`);
+    }
+  });
+
+  it('grabs the nw corner at the top edge of a selection 10 px wide', async (t) => {
+    const { page, host } = await showCapture(t);
+    await drag(page, [100, 100], [110, 150]);
+    await page.mouse.move(105, 100);
+    assert.equal(await canvasCursor(page), 'nwse-resize');
+    await drag(page, [105, 100], [90, 80]);
+    assert.deepEqual(await selectionOf(page, host), { x: 90, y: 80, w: 20, h: 70 });
+  });
+
+  const gestureCases = [
+    { name: 'a press 8 px inside the left edge resizes', from: [108, 175], path: [[60, 175]], expected: { x: 60, y: 100, w: 240, h: 150 } },
+    { name: 'the se corner moves two edges', from: [300, 250], path: [[400, 300]], expected: { x: 100, y: 100, w: 300, h: 200 } },
+    {
+      name: 'the right edge flips over the left one and back',
+      from: [300, 175],
+      path: [[50, 175], [250, 175]],
+      midway: { text: '50 x 150', left: 45 },
+      expected: { x: 100, y: 100, w: 150, h: 150 },
+    },
+    { name: 'the top edge flips over the bottom one', from: [200, 100], path: [[200, 320]], expected: { x: 100, y: 250, w: 200, h: 70 } },
+    { name: 'a press inside moves', from: [200, 175], path: [[250, 205]], expected: { x: 150, y: 130, w: 200, h: 150 } },
+    { name: 'a move is not clamped to the screen', from: [200, 175], path: [[750, 175]], expected: { x: 650, y: 100, w: 200, h: 150 }, clipped: true },
+  ];
+  for (const { name, from, path, midway, expected, clipped } of gestureCases) {
+    it(name, async (t) => {
+      const { page, host } = await showSelection(t);
+      await page.mouse.move(...from);
+      await page.mouse.down();
+      for (const [i, point] of path.entries()) {
+        await page.mouse.move(...point, { steps: 2 });
+        if (midway && i === 0) {
+          const { text, left } = await label(page);
+          assert.deepEqual({ text, left }, midway);
+        }
+      }
+      await page.mouse.up();
+      const image = await copiedImage(page, host);
+      assert.deepEqual({ ...originOf(pixelAt(image, 0, 0)), w: image.width, h: image.height }, expected);
+      assert.equal((await label(page)).text, `${expected.w} x ${expected.h}`);
+      if (clipped) assert.equal(pixelAt(image, expected.w - 1, 0)[3], 0);
+    });
+  }
+
+  it('undoes a resize that ends below 5 px, and gives no image while it is open', async (t) => {
+    const { page, host } = await showSelection(t);
+    await page.mouse.move(300, 175);
+    await page.mouse.down();
+    await page.mouse.move(102, 175, { steps: 2 });
+    assert.equal((await label(page)).text, '2 x 150');
+    await page.mouse.move(100, 175);
+    assert.equal((await label(page)).shown, false);
+    assert.equal(await copiedImage(page, host), null);
+
+    await page.mouse.up();
+    assert.deepEqual(await selectionOf(page, host), { x: 100, y: 100, w: 200, h: 150 });
+    assert.deepEqual(await label(page), { shown: true, text: '200 x 150', left: 170, top: 78 });
+    assert.equal((await box(page, '#toolbar')).left, 308);
+  });
+
+  const placementCases = [
+    {
+      name: 'beside the selection',
+      from: [100, 100], to: [300, 250],
+      expected: ({ tool, action }) => ({ toolbar: [308, 100], actionBar: [300 - action.width, 258] }),
+    },
+    {
+      name: 'left of a selection that touches the right edge',
+      from: [600, 100], to: [799, 250],
+      expected: ({ tool, action }) => ({ toolbar: [600 - tool.width - 8, 100], actionBar: [799 - action.width, 258] }),
+    },
+    {
+      name: 'inside a selection as wide as the screen',
+      from: [0, 100], to: [799, 250],
+      expected: ({ tool, action }) => ({ toolbar: [799 - tool.width - 8, 100], actionBar: [799 - action.width, 258] }),
+    },
+    {
+      name: 'inside, against the bottom, for a selection that reaches safeBottom',
+      meta: { safe_bottom: 500.0 }, from: [100, 300], to: [300, 480],
+      expected: ({ tool, action }) => ({
+        toolbar: [308, 500 - tool.height - 8],
+        actionBar: [300 - action.width, 480 - action.height - 8],
+      }),
+    },
+    {
+      name: 'never above safeTop + 8',
+      meta: { safe_top: 50.0 }, from: [100, 20], to: [300, 200],
+      expected: ({ action }) => ({ toolbar: [308, 58], actionBar: [300 - action.width, 208] }),
+    },
+    {
+      name: 'safeTop winning over safeBottom',
+      meta: { safe_top: 50.0, safe_bottom: 300.0 }, from: [100, 100], to: [300, 200],
+      expected: ({ action }) => ({ toolbar: [308, 58], actionBar: [300 - action.width, 208] }),
+    },
+    {
+      name: 'within limits given in device pixels at dpr 1.5',
+      meta: { width: 1200, height: 900, scale_factor: 1.5, safe_bottom: 900.0, safe_top: 75.0 },
+      from: [100, 20], to: [300, 580],
+      expected: ({ action }) => ({ toolbar: [308, 58], actionBar: [300 - action.width, 580 - action.height - 8] }),
+    },
+    {
+      name: 'at least 8 px from the left edge',
+      from: [2, 100], to: [40, 200],
+      expected: () => ({ toolbar: [48, 100], actionBar: [8, 208] }),
+    },
+  ];
+  for (const { name, meta, from, to, expected } of placementCases) {
+    it(`places the bars ${name}`, async (t) => {
+      const { page } = await showCapture(t, meta);
+      await drag(page, from, to);
+      const tool = await box(page, '#toolbar');
+      const action = await box(page, '#actionBar');
+      assert.ok(tool.visible && action.visible);
+      assert.deepEqual({ toolbar: [tool.left, tool.top], actionBar: [action.left, action.top] },
+        expected({ tool, action }));
+    });
+  }
+
+  const releaseOverBarCases = [
+    { name: 'move', press: [200, 175], back: [220, 195], expected: { x: 120, y: 120, w: 200, h: 150 } },
+    { name: 'resize', press: [300, 250], back: [360, 290], expected: { x: 100, y: 100, w: 260, h: 190 } },
+  ];
+  for (const { name, press, back, expected } of releaseOverBarCases) {
+    it(`keeps a ${name} going after a release over the palette`, async (t) => {
+      const { page, host } = await showSelection(t);
+      await page.click('#toolColor');
+      const palette = await box(page, '#colorPicker');
+      const overPalette = [palette.left + 10, palette.top + palette.height / 2];
+
+      await page.mouse.move(...press);
+      await page.mouse.down();
+      await page.mouse.move(...overPalette, { steps: 2 });
+      await page.mouse.up();
+      await page.mouse.move(...back, { steps: 2 });
+      assert.equal((await label(page)).text, `${expected.w} x ${expected.h}`);
+      await page.mouse.down();
+      await page.mouse.up();
+      await page.mouse.move(back[0] + 30, back[1] + 30);
+      assert.deepEqual(await selectionOf(page, host), expected);
+    });
+  }
+
+  it('drops the selection and every drawing on a press outside, starting the next one', async (t) => {
+    const { page, host } = await showSelection(t);
+    await page.click('#toolPen');
+    await drag(page, [150, 150], [250, 200]);
+    await page.click('#toolPen');
+    assert.ok(await paintedCount(page) > 0);
+
+    await drag(page, [500, 400], [600, 500]);
+    assert.equal(await paintedCount(page), 0);
+    await page.keyboard.press('Control+z');
+    assert.equal(await paintedCount(page), 0);
+    assert.deepEqual(await selectionOf(page, host), { x: 500, y: 400, w: 100, h: 100 });
+    assert.equal((await box(page, '#toolbar')).left, 608);
+  });
+});
+
+// ---- drawing ----
+
+describe('drawing', () => {
+  it('toggles tools with their cursors and the brush outline', async (t) => {
+    const { page } = await showSelection(t);
+    const active = () => page.$$eval('.tool-btn.active', (els) => els.map((el) => el.id));
+
+    await page.click('#toolRect');
+    await page.mouse.move(500, 500);
+    assert.deepEqual(await active(), ['toolRect']);
+    assert.equal(await canvasCursor(page), 'crosshair');
+    assert.deepEqual(await brush(page), { shown: true, width: 3 });
+
+    await page.click('#toolText');
+    await page.mouse.move(200, 200);
+    assert.deepEqual(await active(), ['toolText']);
+    assert.equal(await canvasCursor(page), 'text');
+    assert.equal((await brush(page)).shown, false);
+
+    await page.click('#toolText');
+    assert.deepEqual(await active(), []);
+    assert.equal(await canvasCursor(page), 'default');
+    await page.mouse.move(210, 210);
+    assert.equal((await brush(page)).shown, false);
+  });
+
+  it('places and toggles the palette, marks the picked colour and closes on a canvas click', async (t) => {
+    const { page } = await showSelection(t);
+    const palette = () => box(page, '#colorPicker');
+    await page.click('#toolColor');
+    const button = await page.$eval('#toolColor', (el) => el.getBoundingClientRect().toJSON());
+    const shown = await palette();
+    assert.deepEqual([shown.visible, shown.left, shown.top], [true, button.right + 8, button.top]);
+
+    await page.click('.color-swatch[data-color="#ffeb3b"]');
+    assert.equal((await palette()).visible, true);
+    assert.deepEqual(await page.$$eval('.color-swatch.active', (els) => els.map((el) => el.dataset.color)), ['#ffeb3b']);
+    assert.equal(await page.$eval('#toolColor', (el) => el.style.color), 'rgb(255, 235, 59)');
+
+    await page.click('#toolColor');
+    assert.equal((await palette()).visible, false);
+    await page.click('#toolColor');
+    await page.mouse.click(200, 175);
+    assert.equal((await palette()).visible, false);
+  });
+
+  it('steps the width once per wheel event within 1 to 30, only with a tool', async (t) => {
+    const { page } = await showSelection(t);
+    await page.mouse.move(200, 175);
+    await wheel(page, 5, -100);
+    await page.click('#toolLine');
+    await page.mouse.move(200, 175);
+    assert.equal((await brush(page)).width, 3, 'no tool: no change');
+
+    const steps = [
+      { times: 1, deltaY: -500, width: 4 },
+      { times: 30, deltaY: -1, width: 30 },
+      { times: 1, deltaY: -100, width: 30 },
+      { times: 1, deltaY: 0, deltaX: 100, width: 29 },
+      { times: 1, deltaY: 3, width: 28 },
+      { times: 40, deltaY: 100, width: 1 },
+      { times: 1, deltaY: 100, width: 1 },
+    ];
+    for (const { times, deltaY, deltaX, width } of steps) {
+      await wheel(page, times, deltaY, deltaX);
+      assert.deepEqual(await brush(page), { shown: true, width }, `${times} x (${deltaX || 0}, ${deltaY})`);
+    }
+  });
+
+  it('sizes arrow heads from the width and the length', async (t) => {
+    const cases = [
+      { length: 100, width: 3, head: 12 },
+      { length: 100, width: 10, head: 30 },
+      { length: 100, width: 13, head: 39 },
+      { length: 100, width: 14, head: 40 },
+      { length: 100, width: 30, head: 40 },
+      { length: 20, width: 3, head: 8 },
+      { length: 20, width: 30, head: 8 },
+    ];
+    const { page } = await showSelection(t);
+    await installDrawSpy(page);
+    await page.click('#toolArrow');
+    let width = 3;
+    for (const { length, width: wanted, head } of cases) {
+      await page.mouse.move(200, 175);
+      await wheel(page, Math.abs(wanted - width), wanted > width ? -100 : 100);
+      width = wanted;
+      await drag(page, [120, 175], [120 + length, 175]);
+      const fills = (await drawn(page)).filter((entry) => entry.op === 'fill');
+      const [tip, corner, other] = fills.at(-1).points;
+      assert.deepEqual(tip, [120 + length, 175]);
+      assert.ok(Math.abs(Math.hypot(corner[0] - tip[0], corner[1] - tip[1]) - head) < 1e-9, `${length}/${wanted}`);
+      assert.ok(Math.abs(Math.hypot(other[0] - tip[0], other[1] - tip[1]) - head) < 1e-9, `${length}/${wanted}`);
+    }
+  });
+
+  it('ends a move left open by a release over a bar when a tool is chosen', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolColor');
+    const palette = await box(page, '#colorPicker');
+    await drag(page, [200, 175], [palette.left + 10, palette.top + palette.height / 2]);
+    await page.click('#toolLine');
+    const before = await label(page);
+    await page.mouse.move(250, 200, { steps: 2 });
+    assert.deepEqual(await label(page), before, 'the selection no longer follows the pointer');
+  });
+
+  it('drops a stroke left open by a release over a bar when a tool is chosen', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolLine');
+    const rectButton = await page.$eval('#toolRect', (el) => el.getBoundingClientRect().toJSON());
+    await drag(page, [150, 175], [rectButton.x + 10, rectButton.y + 10]);
+    await page.click('#toolRect');
+    assert.equal(await paintedCount(page), 0);
+    await page.mouse.move(200, 200, { steps: 2 });
+    assert.equal(await paintedCount(page), 0);
+  });
+
+  it('ignores a press outside the selection while a tool is active', async (t) => {
+    const { page, host } = await showSelection(t);
+    await page.click('#toolPen');
+    await drag(page, [500, 400], [600, 500]);
+    assert.equal(await paintedCount(page), 0);
+    assert.deepEqual(await selectionOf(page, host), { x: 100, y: 100, w: 200, h: 150 });
+    assert.equal((await box(page, '#toolbar')).visible, true);
+  });
+
+  it('previews a stroke while drawing and records even a press without movement', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolLine');
+    await drag(page, [120, 120], [280, 120], { release: false });
+    assert.deepEqual(await annotationPixel(page, 200, 120), RED, 'preview');
+    await page.mouse.up();
+    assert.deepEqual(await annotationPixel(page, 200, 120), RED, 'committed');
+
+    await page.mouse.click(200, 200);
+    await page.keyboard.press('Control+z');
+    assert.deepEqual(await annotationPixel(page, 200, 120), RED, 'the click was the last record');
+    await page.keyboard.press('Control+z');
+    assert.equal(await paintedCount(page), 0);
+  });
+
+  const textCases = [
+    { name: 'blank text is not committed', typed: '   ', texts: [] },
+    { name: 'empty text is not committed', typed: '', texts: [] },
+    { name: 'leading spaces are kept', typed: '  Oi', texts: ['  Oi'] },
+  ];
+  for (const { name, typed, texts } of textCases) {
+    it(`text box: ${name}`, async (t) => {
+      const { page } = await showSelection(t);
+      await installDrawSpy(page);
+      const input = await openTextBox(page, [150, 200]);
+      assert.equal(await input.evaluate((el) => el === document.activeElement), true);
+      await page.keyboard.type(typed);
+      await page.keyboard.press('Enter');
+      assert.equal(await page.$('.text-input'), null);
+      assert.deepEqual((await drawn(page)).filter((e) => e.op === 'text').map((e) => e.text), texts);
+      assert.equal(await paintedCount(page) > 0, texts.length > 0);
+    });
+  }
+
+  it('keeps the look of an open text box; the committed text takes the new colour and size', async (t) => {
+    const { page } = await showSelection(t);
+    await installDrawSpy(page);
+    const input = await openTextBox(page, [150, 200]);
+    const look = () => input.evaluate((el) => {
+      const style = getComputedStyle(el);
+      return [style.color, style.borderTopColor, style.fontSize, el.style.top];
+    });
+    const opened = await look();
+    assert.deepEqual(opened, ['rgb(233, 69, 96)', 'rgb(233, 69, 96)', '16px', '190px']);
+
+    await pickColor(page, '#2196f3');
+    await page.mouse.move(250, 175);
+    await wheel(page, 7, -100);
+    assert.deepEqual(await look(), opened);
+
+    await input.focus();
+    await page.keyboard.type('Oi');
+    await page.keyboard.press('Enter');
+    const [text] = (await drawn(page)).filter((e) => e.op === 'text');
+    assert.match(text.font, /^50px /);
+    assert.equal(text.style, '#2196f3');
+    const region = await canvasPixels(page, 'annotationCanvas', { x: 150, y: 150, w: 100, h: 60 });
+    assert.ok(countPixels(region, (pixel) => sameColor(pixel, BLUE)) > 10);
+  });
+
+  it('discards an open text box on the first Escape and cancels on the second', async (t) => {
+    const { page, host } = await showSelection(t);
+    await openTextBox(page, [150, 200]);
+    await page.keyboard.type('Oi');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('.text-input'), null);
+    assert.equal(await paintedCount(page), 0);
+    assert.equal(await countCalls(host, 'selection_cancel'), 0);
+    await page.keyboard.press('Escape');
+    assert.equal(await countCalls(host, 'selection_cancel'), 1);
+  });
+
+  const escapeCases = [
+    { name: 'before any selection', setup: async () => {} },
+    { name: 'in the middle of a selection', setup: (page) => drag(page, [100, 100], [200, 200], { release: false }) },
+    { name: 'in the middle of a stroke', setup: async (page) => {
+      await drag(page, SEL_FROM, SEL_TO);
+      await page.click('#toolPen');
+      await drag(page, [150, 150], [200, 200], { release: false });
+    } },
+    { name: 'with an unfocused text box open', setup: async (page) => {
+      await drag(page, SEL_FROM, SEL_TO);
+      await openTextBox(page, [150, 200]);
+      await page.click('#toolPen');
+    } },
+  ];
+  for (const { name, setup } of escapeCases) {
+    it(`cancels on Escape ${name}`, async (t) => {
+      const { page, host } = await showCapture(t);
+      await setup(page);
+      await page.keyboard.press('Escape');
+      assert.equal(await countCalls(host, 'selection_cancel'), 1);
+      assert.equal(await page.$('.text-input'), null);
+    });
+  }
+
+  const copyKeyCases = [
+    { name: 'before a selection is done', setup: (page) => drag(page, [100, 100], [200, 200], { release: false }), copies: 0 },
+    { name: 'while the text box has the focus', setup: (page) => openTextBox(page, [150, 200]), selected: true, copies: 0 },
+    {
+      name: 'while a text box is open elsewhere',
+      setup: async (page) => { await openTextBox(page, [150, 200]); await page.click('#toolText'); },
+      selected: true, copies: 0,
+    },
+    { name: 'with Shift held', key: 'Control+Shift+C', selected: true, copies: 0 },
+    { name: 'with a selection done', selected: true, copies: 1 },
+  ];
+  for (const { name, setup, selected, key = 'Control+c', copies } of copyKeyCases) {
+    it(`Ctrl+C ${copies ? 'copies' : 'does nothing'} ${name}`, async (t) => {
+      const { page, host } = await showCapture(t);
+      if (selected) await drag(page, SEL_FROM, SEL_TO);
+      if (setup) await setup(page);
+      await page.keyboard.press(key);
+      assert.equal(await countCalls(host, 'copy_image'), copies);
+    });
+  }
+
+  it('undoes the last record, text included, and nothing when there is none', async (t) => {
+    const { page } = await showSelection(t);
+    await page.keyboard.press('Control+z');
+    await openTextBox(page, [150, 200]);
+    await page.keyboard.type('Oi');
+    await page.keyboard.press('Enter');
+    const textOnly = await paintedCount(page);
+    assert.ok(textOnly > 0);
+    await page.click('#toolLine');
+    await drag(page, [120, 120], [280, 120]);
+    assert.ok(await paintedCount(page) > textOnly);
+
+    await page.click('#toolUndo');
+    assert.equal(await paintedCount(page), textOnly);
+    await page.keyboard.press('Control+z');
+    assert.equal(await paintedCount(page), 0);
+    await page.keyboard.press('Control+z');
+    assert.equal(await paintedCount(page), 0);
+  });
+});
+
+// ---- output ----
+
+// Checks every pixel of an image cut at page (x, y) at dpr 1 against the capture,
+// except those `drawnAt` claims for the drawings.
+function assertCapturePixels(image, x, y, drawnAt = () => false) {
+  for (let iy = 0; iy < image.height; iy++) {
+    for (let ix = 0; ix < image.width; ix++) {
+      if (drawnAt(x + ix, y + iy)) continue;
+      const actual = pixelAt(image, ix, iy);
+      const expected = fixturePixel(x + ix, y + iy);
+      if (!sameColor(actual, expected)) {
+        assert.fail(`pixel (${ix}, ${iy}) is ${actual}, capture has ${expected}`);
+      }
+    }
+  }
+}
+
+// The outline of the rectangle (150, 150)-(250, 200), 3 px wide, with a margin for smoothing.
+function nearRectOutline(x, y) {
+  const inOuter = x >= 146 && x <= 253 && y >= 146 && y <= 203;
+  const inInner = x >= 154 && x <= 245 && y >= 154 && y <= 195;
+  return inOuter && !inInner;
+}
+
+describe('output', () => {
+  const buttons = [
+    { button: '#btnUpload', command: 'upload_image' },
+    { button: '#btnCopy', command: 'copy_image' },
+    { button: '#btnSave', command: 'save_image' },
+  ];
+  for (const { button, command } of buttons) {
+    it(`${command} gets the capture under the selection with the drawings`, async (t) => {
+      const { page, host } = await showSelection(t);
+      await page.click('#toolRect');
+      await drag(page, [150, 150], [250, 200]);
+      await page.click(button);
+      await page.click(button);
+
+      const calls = await host.calls(command);
+      assert.equal(calls.length, 2, 'every click sends again');
+      const image = decodeDataUrl(calls[0].args.dataUrl);
+      assert.deepEqual([image.width, image.height], [200, 150]);
+      assertCapturePixels(image, 100, 100, nearRectOutline);
+      for (const [x, y] of [[150, 175], [249, 175], [200, 150], [200, 199]]) {
+        assert.deepEqual(pixelAt(image, x - 100, y - 100), RED, `outline at (${x}, ${y})`);
+      }
+    });
+  }
+
+  it('commits an open text box before the image is made', async (t) => {
+    const { page, host } = await showSelection(t);
+    await openTextBox(page, [120, 200]);
+    await page.keyboard.type('Oi');
+    await page.click('#btnUpload');
+    assert.equal(await page.$('.text-input'), null);
+    const image = decodeDataUrl((await host.calls('upload_image'))[0].args.dataUrl);
+    let changed = 0;
+    for (let y = 0; y < image.height; y++) {
+      for (let x = 0; x < image.width; x++) {
+        if (!sameColor(pixelAt(image, x, y), fixturePixel(100 + x, 100 + y))) changed++;
+      }
+    }
+    assert.ok(changed > 10, `${changed} pixels of text`);
+  });
+
+  it('cuts off strokes outside the selection and leaves drawings in place when it moves', async (t) => {
+    const { page, host } = await showSelection(t);
+    await page.click('#toolLine');
+    await drag(page, [200, 175], [450, 175]);
+    assert.deepEqual(await annotationPixel(page, 400, 175), RED, 'shown over the dimmed area');
+    const image = await copiedImage(page, host);
+    assert.deepEqual([image.width, image.height], [200, 150]);
+    assert.deepEqual(pixelAt(image, 199, 75), RED);
+
+    await page.click('#toolLine');
+    await drag(page, [150, 130], [250, 180]);
+    assert.deepEqual(await annotationPixel(page, 400, 175), RED, 'the drawing stayed');
+    const moved = await copiedImage(page, host);
+    assert.deepEqual([moved.width, moved.height], [200, 150]);
+    const onLine = (x, y) => x >= 195 && y >= 171 && y <= 178;
+    assertCapturePixels(moved, 200, 150, onLine);
+    assert.deepEqual(pixelAt(moved, 0, 25), RED);
+    assert.deepEqual(pixelAt(moved, 199, 25), RED);
+  });
+
+  it('cuts a selection at x = 10.3 with dpr 1.5 from device column 15', async (t) => {
+    const { page, host } = await showCapture(t, { width: 1200, height: 900, scale_factor: 1.5 });
+    await drag(page, [10.3, 20], [60.3, 60]);
+    const image = await copiedImage(page, host);
+    assert.deepEqual([image.width, image.height], [75, 60]);
+    assert.deepEqual(originOf(pixelAt(image, 0, 0)), { x: 15, y: 30 });
+    assert.deepEqual(pixelAt(image, 74, 59), fixturePixel(89, 89));
+  });
+
+  const offCaptureCases = [
+    { name: 'partly', pointer: [-40, 175], expected: { transparentColumns: 140 } },
+    { name: 'wholly', pointer: [-300, 175], expected: { transparentColumns: 200 } },
+  ];
+  for (const { name, pointer, expected } of offCaptureCases) {
+    it(`gives transparent pixels where the selection lies ${name} off the capture`, async (t) => {
+      const { page, host } = await showSelection(t);
+      // A held button keeps delivering moves outside the window; send them as the page gets them.
+      await page.mouse.move(200, 175);
+      await page.mouse.down();
+      await page.$eval('#overlayCanvas', (canvas, [x, y]) => {
+        canvas.dispatchEvent(new PointerEvent('pointermove', { clientX: x, clientY: y, bubbles: true }));
+        canvas.dispatchEvent(new PointerEvent('pointerup', { clientX: x, clientY: y, bubbles: true }));
+      }, pointer);
+      await page.mouse.up();
+
+      const image = await copiedImage(page, host);
+      assert.deepEqual([image.width, image.height], [200, 150]);
+      for (let y = 0; y < 150; y += 7) {
+        for (let x = 0; x < 200; x++) {
+          const transparent = x < expected.transparentColumns;
+          assert.deepEqual(pixelAt(image, x, y), transparent ? [0, 0, 0, 0] : fixturePixel(x - expected.transparentColumns, y + 100));
+        }
+      }
+    });
+  }
+
+  it('leaves the page as it was when the output commands fail', async (t) => {
+    const { page, host } = await showSelection(t);
+    for (const command of ['upload_image', 'copy_image', 'save_image']) {
+      await host.answer(command, { error: 'Upload falhou' });
+    }
+    for (const button of ['#btnUpload', '#btnCopy', '#btnSave']) await page.click(button);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    assert.deepEqual(host.console.filter((line) => line.type === 'pageerror' || /Uncaught/.test(line.text)), []);
+    assert.equal((await box(page, '#actionBar')).visible, true);
+    assert.deepEqual(await selectionOf(page, host), { x: 100, y: 100, w: 200, h: 150 });
+  });
+
+  it('cancels from the close button without an image', async (t) => {
+    const { page, host } = await showSelection(t);
+    await page.click('#btnClose');
+    const calls = await host.calls('selection_cancel');
+    assert.equal(calls.length, 1);
+    assert.equal(calls[0].args, undefined);
+  });
+});

@@ -1,6 +1,7 @@
 #include "commands/settings/site_name.hpp"
 
 #include <memory>
+#include <utility>
 
 #include <curl/curl.h>
 
@@ -61,6 +62,17 @@ std::string fill_site_name(std::string_view page_text, std::string_view host) {
         out += escaped;
         from = at + kSiteNamePlaceholder.size();
     }
+}
+
+PageServer serving_site_name(PageServer serve) {
+    return [serve = std::move(serve)](const std::string& path) {
+        shell::PageResponse response = serve(path);
+        const std::string_view body(reinterpret_cast<const char*>(response.body.data()), response.body.size());
+        if (body.find(kSiteNamePlaceholder) == std::string_view::npos) return response;
+        const std::string filled = fill_site_name(body, deployment_site_name());
+        response.body.assign(filled.begin(), filled.end());
+        return response;
+    };
 }
 
 }  // namespace vistrel::commands

@@ -1,8 +1,11 @@
 #pragma once
 // The settings page names the product's site by the host of the service's base address, which
 // belongs to the deployment. The page carries a placeholder that is filled when it is served.
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "shell/types.hpp"
 
 namespace vistrel::commands {
 
@@ -17,5 +20,10 @@ std::string deployment_site_name();
 
 // Every placeholder in the page text replaced by `host`, escaped for HTML.
 std::string fill_site_name(std::string_view page_text, std::string_view host);
+
+using PageServer = std::function<shell::PageResponse(const std::string& path)>;
+
+// The page protocol with the deployment's site name filled into every page that asks for it.
+PageServer serving_site_name(PageServer serve);
 
 }  // namespace vistrel::commands

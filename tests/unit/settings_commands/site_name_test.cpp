@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "commands/settings/site_name.hpp"
+#include "manifest/app_context.hpp"
 #include "pages/embedded_page_table.hpp"
-#include "pages/entry_contents.hpp"
+#include "unit/config/settings_folder.hpp"
 
 namespace {
 
 using vistrel::commands::fill_site_name;
+using vistrel::commands::serving_site_name;
 using vistrel::commands::site_host_name;
+using vistrel::testing::write_bytes;
 
 TEST(SiteHostName, IsTheHostOfTheBaseAddress) {
     struct Case {
@@ -39,14 +43,25 @@ TEST(FillSiteName, ReplacesEveryPlaceholderWithTheEscapedHost) {
     EXPECT_EQ(fill_site_name("__HOST_SITE_NAME__", ""), "");
 }
 
-TEST(FillSiteName, TheSettingsPageAsBuiltNamesTheSiteOnceFilled) {
-    const auto* entry = vistrel::pages::embedded_page_table().find("/windows/config.html");
-    ASSERT_NE(entry, nullptr);
-    auto page = vistrel::pages::decompress_entry(*entry);
-    ASSERT_TRUE(page) << page.error();
-    const std::string filled = fill_site_name(std::string(page->begin(), page->end()), "vistrel.example");
-    EXPECT_NE(filled.find(">vistrel.example</a>"), std::string::npos);
-    EXPECT_EQ(filled.find(vistrel::commands::kSiteNamePlaceholder), std::string::npos);
+using ServedPage = vistrel::testing::SettingsFolderTest;
+
+TEST_F(ServedPage, TheSettingsPageAsBuiltNamesTheDeploymentsSite) {
+    write_bytes(home() / "com.vistrel.desktop" / "deployment.json",
+                R"({"base_url":"https://share.vistrel.example:8443","upload_api_key":"k"})");
+    auto context = vistrel::manifest::build_app_context(vistrel::pages::embedded_page_table());
+    ASSERT_TRUE(context) << context.error();
+    const auto serve = serving_site_name(context->serve_page);
+
+    const auto page = serve("/windows/config.html");
+    const std::string body(page.body.begin(), page.body.end());
+    EXPECT_NE(body.find(">share.vistrel.example</a>"), std::string::npos);
+    EXPECT_EQ(body.find(vistrel::commands::kSiteNamePlaceholder), std::string::npos);
+    EXPECT_TRUE(std::ranges::any_of(page.headers, [](const auto& header) {
+        return header.first == "Content-Security-Policy";
+    })) << "the page keeps its policy";
+
+    const auto script = serve("/host-api.js");
+    EXPECT_EQ(script.body, context->serve_page("/host-api.js").body);
 }
 
 }  // namespace

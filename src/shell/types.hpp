@@ -9,7 +9,7 @@
 
 namespace vistrel::shell {
 
-using Json = nlohmann::json;
+using Json = nlohmann::ordered_json;  // keys stay in the order they were written
 using Bytes = std::vector<std::uint8_t>;
 
 // One display monitor as the desktop reports it, in the system's order.

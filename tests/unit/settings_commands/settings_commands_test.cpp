@@ -64,8 +64,9 @@ using GetConfigTest = SettingsCommandTest;
 
 TEST_F(GetConfigTest, WithoutAFileAnswersTheDefaultsAndCreatesNothing) {
     const Json answer = json_of(invoke("get_config"));
-    EXPECT_EQ(answer, as_answer(default_config()));
-    EXPECT_EQ(answer.size(), 6u);
+    EXPECT_EQ(answer.dump(),
+              R"({"hotkey":"PrintScreen","copyLinkAfterUpload":true,"showNotification":true,"imageFormat":"png",)"
+              R"("agentMode":false,"startWithWindows":false})");
     EXPECT_FALSE(fs::exists(settings_path()));
     EXPECT_FALSE(fs::exists(settings_path().parent_path()));
 }

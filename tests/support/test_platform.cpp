@@ -76,6 +76,8 @@ Result<void> TestWindowSystem::build_webview_window(const WindowOptions& options
     window.focused = options.focused && options.focusable;
     windows_.emplace(options.label, std::move(window));
     created_.push_back(options.label);
+    history_.push_back({WindowChange::Kind::Created, options.label, std::chrono::steady_clock::now(),
+                        std::this_thread::get_id()});
     return {};
 }
 
@@ -95,6 +97,8 @@ Result<void> TestWindowSystem::close_window(const std::string& label) {
     std::lock_guard lock(mutex);
     if (!windows_.erase(label)) return fail(fmt::format("window {} not found", label));
     closed_.push_back(label);
+    history_.push_back({WindowChange::Kind::Closed, label, std::chrono::steady_clock::now(),
+                        std::this_thread::get_id()});
     return {};
 }
 
@@ -172,6 +176,11 @@ std::vector<std::string> TestWindowSystem::closed() const {
     return closed_;
 }
 
+std::vector<WindowChange> TestWindowSystem::history() const {
+    std::lock_guard lock(mutex);
+    return history_;
+}
+
 // ---- screens ------------------------------------------------------------------------------
 
 Result<std::vector<MonitorRecord>> TestScreens::list_monitors() {
@@ -189,7 +198,7 @@ Result<RgbaPixels> TestScreens::capture_monitor_image(const MonitorRecord& monit
         pixels.bytes[i] = std::uint8_t(i / 4 % 251);
         pixels.bytes[i + 1] = std::uint8_t(monitor.x);
         pixels.bytes[i + 2] = std::uint8_t(monitor.y);
-        pixels.bytes[i + 3] = 255;
+        pixels.bytes[i + 3] = alpha;
     }
     return pixels;
 }

@@ -2,6 +2,7 @@
 // A recording backend of the shell for unit tests: every facility keeps what it was asked
 // to do, and tests script its answers and failures. Its event loop runs on a thread of its
 // own, which plays the main thread.
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -44,6 +45,14 @@ struct TestWindow {
     std::vector<std::pair<std::string, Json>> events;  // every event sent to it
 };
 
+// A window creation or closing as the backend carried it out, with when it happened.
+struct WindowChange {
+    enum class Kind { Created, Closed } kind;
+    std::string label;
+    std::chrono::steady_clock::time_point at;
+    std::thread::id thread;  // the thread that carried it out
+};
+
 class TestWindowSystem : public WindowSystem {
 public:
     void attach(PageHost host) override;
@@ -65,6 +74,7 @@ public:
     std::optional<TestWindow> window(const std::string& label) const;
     std::vector<std::string> created() const;  // labels in creation order, closed ones too
     std::vector<std::string> closed() const;
+    std::vector<WindowChange> history() const;  // creations and closings in order
     PageHost& host() { return host_; }
 
     std::set<std::string> fail_create;  // labels whose creation fails
@@ -78,6 +88,7 @@ private:
     std::map<std::string, TestWindow> windows_;
     std::vector<std::string> created_;
     std::vector<std::string> closed_;
+    std::vector<WindowChange> history_;
 };
 
 class TestScreens : public Screens {
@@ -89,6 +100,7 @@ public:
     std::vector<MonitorRecord> monitors{{"screen-0", 0, 0, 64, 48, 1.0f, true}};
     std::optional<std::string> list_failure;
     std::set<std::string> fail_capture;  // monitor names whose capture fails
+    std::uint8_t alpha = 255;            // alpha of every captured pixel
     std::vector<std::string> captured;   // monitor names in capture order
 };
 

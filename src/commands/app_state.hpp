@@ -1,0 +1,42 @@
+#pragma once
+// The capture state shared by every thread of the program: one instance for the whole run.
+//
+// Each member has its own lock and every access holds it for that access alone. Two are
+// held together in one place only, when a capture stores its images: `screenshots` first,
+// then `screenshot_metas` (the lock order wherever both are needed).
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commands/guarded.hpp"
+#include "commands/screenshot_meta.hpp"
+#include "shell/types.hpp"
+
+namespace vistrel::commands {
+
+struct AppState {
+    // Each overlay label's PNG file of the current capture.
+    Guarded<std::map<std::string, shell::Bytes>> screenshots;
+    // Each overlay label's meta of the current capture.
+    Guarded<std::map<std::string, ScreenshotMeta>> screenshot_metas;
+    // Labels of the overlay windows believed open, in insertion order (may repeat).
+    Guarded<std::vector<std::string>> overlay_labels;
+    // Labels whose page reported ready since the set was last cleared.
+    Guarded<std::set<std::string>> ready_overlays;
+    // True while a capture is under way.
+    Guarded<bool> capturing;
+};
+
+// A copy of one map entry taken under the map's lock; the entry stays.
+template <typename V>
+std::optional<V> copy_entry(Guarded<std::map<std::string, V>>& member, const std::string& label) {
+    return member.with([&](const std::map<std::string, V>& entries) -> std::optional<V> {
+        const auto found = entries.find(label);
+        if (found == entries.end()) return std::nullopt;
+        return found->second;
+    });
+}
+
+}  // namespace vistrel::commands

@@ -1,0 +1,93 @@
+#include "commands/overlay_handoff.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "commands/overlays.hpp"
+#include "log/log.hpp"
+
+namespace vistrel::commands {
+
+namespace {
+
+bool contains(const std::vector<std::string>& labels, const std::string& label) {
+    return std::find(labels.begin(), labels.end(), label) != labels.end();
+}
+
+}  // namespace
+
+FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<MonitorCapture>& captures) {
+    FastPathCheck check{false, state.overlay_labels.snapshot()};
+    // Held while windows are looked up; lookups never wait for the main thread.
+    check.take = state.ready_overlays.with([&](const std::set<std::string>& ready) {
+        if (check.snapshot.size() != captures.size()) return false;
+        return std::all_of(captures.begin(), captures.end(), [&](const MonitorCapture& capture) {
+            return contains(check.snapshot, capture.label) && ready.count(capture.label) > 0 &&
+                   app.windows().window_exists(capture.label);
+        });
+    });
+    return check;
+}
+
+std::size_t send_metas_to_overlays(const shell::AppHandle& app, const std::vector<MonitorCapture>& captures) {
+    log::info(log::kCommands,
+              fmt::format("do_start_capture: fast path — {} overlay(s) pré-carregado(s)", captures.size()));
+    std::size_t sent = 0;
+    for (const auto& capture : captures) {
+        if (!app.windows().window_exists(capture.label)) continue;
+        if (auto emitted = emit_screenshot_meta(app, capture.label, meta_of(capture)); !emitted) {
+            log::error(log::kCommands,
+                       fmt::format("erro ao emitir screenshot-meta para {}: {}", capture.label, emitted.error()));
+            continue;
+        }
+        ++sent;
+    }
+    return sent;
+}
+
+shell::Task<std::size_t> recreate_overlays(shell::AppHandle app, std::vector<PreloadEntry> entries,
+                                           std::vector<std::string> snapshot) {
+    log::info(log::kCommands, fmt::format("do_start_capture: slow path — criando {} overlay(s)", entries.size()));
+    auto& state = app.get_managed_state<AppState>();
+    close_open_windows(app, snapshot);
+    state.overlay_labels.clear();
+    state.ready_overlays.clear();
+    // A window being closed may still hold its label for a moment.
+    if (!snapshot.empty()) co_await shell::async_sleep(kRecreateDelay);
+
+    for (const auto& entry : entries) {
+        if (auto made = create_overlay_window(app, entry); !made) {
+            log::error(log::kCommands, fmt::format("erro ao criar overlay {}: {}", entry.label, made.error()));
+            continue;
+        }
+        log::info(log::kCommands, fmt::format("overlay {} criado", entry.label));
+    }
+    // Failed labels too: the reset looks for them and the next preload retries them.
+    state.overlay_labels.with([&](std::vector<std::string>& labels) {
+        for (const auto& entry : entries) labels.push_back(entry.label);
+    });
+    // A window made meanwhile by a delayed preload under the same label serves as well.
+    co_return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [&](const PreloadEntry& entry) {
+        return app.windows().window_exists(entry.label);
+    }));
+}
+
+shell::Task<void> hand_over_to_overlays(shell::AppHandle app, std::vector<MonitorCapture> captures) {
+    auto check = check_fast_path(app, app.get_managed_state<AppState>(), captures);
+    std::size_t reached = 0;
+    if (check.take) {
+        reached = send_metas_to_overlays(app, captures);
+    } else {
+        std::vector<PreloadEntry> entries;
+        entries.reserve(captures.size());
+        for (const auto& capture : captures) entries.push_back(overlay_entry_of(capture));
+        reached = co_await recreate_overlays(app, std::move(entries), std::move(check.snapshot));
+    }
+    if (reached > 0) co_return;
+    // Without a page nothing could end this capture, and every later trigger would be refused.
+    log::error(log::kCommands, "do_start_capture: nenhum overlay disponível, captura encerrada");
+    reset_capture_session(app);
+}
+
+}  // namespace vistrel::commands

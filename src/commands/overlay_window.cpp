@@ -1,0 +1,53 @@
+#include "commands/overlay_window.hpp"
+
+#include <fmt/format.h>
+
+namespace vistrel::commands {
+
+std::string overlay_label(std::size_t monitor_index) { return fmt::format("overlay-{}", monitor_index); }
+
+std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord>& monitors) {
+    std::vector<PreloadEntry> entries;
+    entries.reserve(monitors.size());
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const auto& m = monitors[i];
+        entries.push_back({overlay_label(i), static_cast<double>(m.scale_factor), m.x, m.y, m.width, m.height});
+    }
+    return entries;
+}
+
+shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry) {
+    // A factor of 1.0 or less (or not a number) leaves the size in pixels.
+    const double scale = entry.scale_factor > 1.0 ? entry.scale_factor : 1.0;
+    auto builder = shell::new_window_builder(entry.label, kOverlayPage);
+    builder.window_option_position(static_cast<double>(entry.x), static_cast<double>(entry.y))
+        .window_option_inner_size(static_cast<double>(entry.width) / scale, static_cast<double>(entry.height) / scale)
+        .window_option_transparent(true)
+        .window_option_decorations(false)
+        .window_option_always_on_top(true)
+        .window_option_skip_taskbar(true)
+        .window_option_resizable(false)
+        .window_option_focused(false)
+        .window_option_shadow(false)
+        .window_option_visible(true);
+    return builder;
+}
+
+Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry) {
+    const auto options = overlay_window_builder(entry).options();
+    return shell::run_on_main_thread(app, [&app, &options]() -> Result<void> {
+        auto& windows = app.windows();
+        if (auto built = windows.build_webview_window(options); !built) return built;
+        // Clicks fall through to the desktop until the page has drawn and shows itself.
+        (void)windows.set_window_click_through(options.label, true);
+        return {};
+    });
+}
+
+void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels) {
+    auto& windows = app.windows();
+    for (const auto& label : labels)
+        if (windows.window_exists(label)) (void)windows.close_window(label);
+}
+
+}  // namespace vistrel::commands

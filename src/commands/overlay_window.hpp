@@ -1,0 +1,41 @@
+#pragma once
+// One monitor's overlay window: a full-screen, transparent, click-through web view that shows
+// that monitor's capture.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/result.hpp"
+#include "shell/app.hpp"
+#include "shell/window_builder.hpp"
+
+namespace vistrel::commands {
+
+inline constexpr const char* kOverlayPage = "windows/overlay.html";
+
+// Where and how large one monitor's overlay is.
+struct PreloadEntry {
+    std::string label;
+    double scale_factor = 1.0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint32_t width = 0;  // pixels
+    std::uint32_t height = 0;
+};
+
+// "overlay-" followed by the monitor's index in the monitor list.
+std::string overlay_label(std::size_t monitor_index);
+
+std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord>& monitors);
+
+// Pixel position taken as logical; pixel size divided by the factor when it exceeds 1.0.
+shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry);
+
+// Builds the window on the main thread, then turns mouse pass-through on (a failure of
+// that switch is ignored). Fails with the shell's text, e.g. when the label is in use.
+Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry);
+
+// Asks each window that still exists to close; outcomes are not looked at.
+void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels);
+
+}  // namespace vistrel::commands

@@ -1,0 +1,59 @@
+#include "commands/overlays.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "commands/app_state.hpp"
+#include "commands/overlay_window.hpp"
+#include "log/log.hpp"
+
+namespace vistrel::commands {
+
+void preload(const shell::AppHandle& app) {
+    auto monitors = app.screens().list_monitors();
+    if (!monitors) {
+        log::error(log::kCommands, fmt::format("preload: erro ao listar monitores: {}", monitors.error()));
+        return;
+    }
+    const auto entries = preload_entries(*monitors);
+    if (entries.empty()) {
+        log::warn(log::kCommands, "preload: nenhum monitor detectado");
+        return;
+    }
+    // Held across the creations: no code on the main thread takes this lock once the
+    // program runs, so the main thread stays free to build the windows.
+    app.get_managed_state<AppState>().overlay_labels.with([&](std::vector<std::string>& labels) {
+        for (const auto& entry : entries) {
+            if (app.windows().window_exists(entry.label)) {
+                if (std::find(labels.begin(), labels.end(), entry.label) == labels.end()) labels.push_back(entry.label);
+                continue;
+            }
+            if (auto made = create_overlay_window(app, entry); !made) {
+                log::error(log::kCommands, fmt::format("preload: erro ao criar {}: {}", entry.label, made.error()));
+                continue;
+            }
+            log::info(log::kCommands, fmt::format("preload: overlay {} criado", entry.label));
+            labels.push_back(entry.label);
+        }
+    });
+}
+
+shell::Task<void> delayed_preload_task(shell::AppHandle app) {
+    co_await shell::async_sleep(kPreloadDelay);
+    preload(app);
+}
+
+void reset_capture_session(const shell::AppHandle& app) {
+    auto& state = app.get_managed_state<AppState>();
+    close_open_windows(app, state.overlay_labels.snapshot());
+    state.overlay_labels.clear();
+    state.ready_overlays.clear();
+    state.screenshots.clear();
+    state.screenshot_metas.clear();
+    state.capturing.set(false);
+    const auto handle = shell::clone_app_handle(app);
+    shell::spawn_async_task(handle, delayed_preload_task(handle));
+}
+
+}  // namespace vistrel::commands

@@ -1,0 +1,54 @@
+#include "image/image_decoder.hpp"
+
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <fmt/format.h>
+#include <spng.h>
+
+#include "image/image_format.hpp"
+
+namespace vistrel::image {
+
+namespace {
+
+struct ContextDeleter {
+    void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+
+Error png_failure(int code) { return fail(fmt::format("The PNG image could not be decoded: {}", spng_strerror(code))); }
+
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
+    std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(0));
+    if (!ctx) throw std::bad_alloc();
+    if (int code = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return png_failure(code);
+    spng_ihdr header{};
+    if (int code = spng_get_ihdr(ctx.get(), &header)) return png_failure(code);
+    std::size_t size = 0;
+    if (int code = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return png_failure(code);
+    std::vector<std::uint8_t> pixels(size);
+    if (int code = spng_decode_image(ctx.get(), pixels.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+        return png_failure(code);
+    }
+    auto image = rgba_image_from_raw(header.width, header.height, std::move(pixels));
+    if (!image) return fail("The PNG image could not be decoded: its pixels do not match its size");
+    return std::move(*image);
+}
+
+}  // namespace
+
+Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) {
+    const ImageFormat format = guess_format(bytes);
+    if (format == ImageFormat::Unknown) return fail("The image format could not be determined");
+    if (format != ImageFormat::Png) {
+        return fail(fmt::format("The image format {} is not supported", format_name(format)));
+    }
+    try {
+        return decode_png(bytes);
+    } catch (const std::bad_alloc&) {
+        return fail("Not enough memory to decode the image");
+    }
+}
+
+}  // namespace vistrel::image

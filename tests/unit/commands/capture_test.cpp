@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "capture_fixture.hpp"
+#include "commands/overlay_handoff.hpp"
+#include "image/image_decoder.hpp"
+
+namespace vistrel::commands::test {
+
+namespace {
+
+constexpr const char* kRefused = "do_start_capture: já capturando, ignorado";
+constexpr const char* kAbandoned = "do_start_capture: nenhum overlay disponível, captura encerrada";
+
+MonitorCapture captured(std::string label) {
+    MonitorCapture capture;
+    capture.label = std::move(label);
+    return capture;
+}
+
+}  // namespace
+
+class Capture : public CaptureFixture {
+protected:
+    void SetUp() override { set_monitors({monitor("left", 0, 64, 48), monitor("right", 64, 40, 30, 1.1f)}); }
+
+    // Start-up's windows, each page loaded and listening.
+    void preload_and_report_ready() {
+        preload_on_main();
+        for (const char* label : {"overlay-0", "overlay-1"}) ASSERT_TRUE(report_ready(label));
+    }
+
+    // A capture that no page can end is ended at once; the next trigger is not turned away.
+    void expect_ended_then_next_capture_runs() {
+        capture();
+        EXPECT_EQ(count(Level::Error, kAbandoned), 1u);
+        EXPECT_FALSE(capturing());
+        EXPECT_TRUE(state->screenshots.snapshot().empty());
+        EXPECT_TRUE(state->overlay_labels.snapshot().empty());
+
+        {
+            std::lock_guard lock(windows().mutex);  // the delayed preload may be under way
+            windows().fail_create.clear();
+            windows().fail_emit.clear();
+        }
+        capture();
+        EXPECT_EQ(count(Level::Debug, kRefused), 0u);
+        EXPECT_EQ(count(Level::Error, kAbandoned), 1u);
+        EXPECT_TRUE(capturing());
+        EXPECT_TRUE(copy_entry(state->screenshots, "overlay-1"));
+    }
+
+    void seed_previous_capture() {
+        state->screenshots.with([](auto& shots) { shots["overlay-7"] = {7}; });
+        state->screenshot_metas.with([](auto& metas) { metas["overlay-7"] = ScreenshotMeta{7, 7, 1.0, 7.0, 0.0}; });
+    }
+};
+
+TEST_F(Capture, FastPathTestsCountAndMembershipNotOrder) {
+    const std::vector<MonitorCapture> captures{captured("overlay-0"), captured("overlay-1")};
+    const struct {
+        const char* name;
+        std::vector<std::string> labels;
+        std::set<std::string> ready;
+        std::vector<std::string> windows;
+        bool fast;
+    } cases[] = {
+        {"all there", {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, true},
+        {"other order", {"overlay-1", "overlay-0"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, true},
+        {"label twice", {"overlay-0", "overlay-0"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, false},
+        {"monitor added", {"overlay-0"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, false},
+        {"monitor removed", {"overlay-0", "overlay-1", "overlay-2"}, {"overlay-0", "overlay-1", "overlay-2"},
+         {"overlay-0", "overlay-1", "overlay-2"}, false},
+        {"page not ready", {"overlay-0", "overlay-1"}, {"overlay-0"}, {"overlay-0", "overlay-1"}, false},
+        {"window gone", {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, {"overlay-1"}, false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& label : windows().window_labels()) (void)windows().close_window(label);
+        for (const auto& label : c.windows)
+            ASSERT_TRUE(windows().build_webview_window(new_window_builder(label, "windows/overlay.html").options()));
+        AppState local;
+        local.overlay_labels.set(c.labels);
+        local.ready_overlays.set(c.ready);
+
+        const auto check = check_fast_path(app(), local, captures);
+        EXPECT_EQ(check.take, c.fast) << c.name;
+        EXPECT_EQ(check.snapshot, c.labels) << c.name;
+    }
+}
+
+TEST_F(Capture, FastPathSendsEachPreloadedPageItsOwnMetaAndTouchesNoWindow) {
+    preload_and_report_ready();
+    capture();
+
+    EXPECT_EQ(count(Level::Info, "do_start_capture: fast path — 2 overlay(s) pré-carregado(s)"), 1u);
+    EXPECT_EQ(windows().created().size(), 2u);
+    EXPECT_TRUE(windows().closed().empty());
+    EXPECT_TRUE(capturing());
+
+    const ScreenshotMeta left{64, 48, 1.0, 48.0, 0.0};
+    const ScreenshotMeta right{40, 30, static_cast<double>(1.1f), 30.0, 0.0};
+    const auto first = events_of("overlay-0");
+    const auto second = events_of("overlay-1");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(first[0], std::make_pair(std::string("screenshot-meta"), Json(to_json(left))));
+    EXPECT_EQ(second[0], std::make_pair(std::string("screenshot-meta"), Json(to_json(right))));
+    EXPECT_EQ(copy_entry(state->screenshot_metas, "overlay-1"), right);
+    // The windows wait, click-through, until their pages show themselves.
+    EXPECT_TRUE(windows().window("overlay-0")->click_through);
+}
+
+TEST_F(Capture, StoresOnePngPerMonitorOfItsSizeReplacingThePreviousCapture) {
+    seed_previous_capture();
+    {
+        std::lock_guard lock(screens().mutex);
+        screens().alpha = 0;  // a screen copy whose pixels carry no alpha
+    }
+    preload_and_report_ready();
+    capture();
+
+    EXPECT_FALSE(copy_entry(state->screenshots, "overlay-7"));
+    EXPECT_FALSE(copy_entry(state->screenshot_metas, "overlay-7"));
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{64, 48}, {40, 30}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto png = copy_entry(state->screenshots, overlay_label(i));
+        ASSERT_TRUE(png);
+        auto image = vistrel::image::decode_image(*png);
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(image->width(), sizes[i].first);
+        EXPECT_EQ(image->height(), sizes[i].second);
+        const auto pixels = image->pixels();
+        for (std::size_t a = 3; a < pixels.size(); a += 4) ASSERT_EQ(pixels[a], 255) << "pixel " << a / 4;
+    }
+}
+
+TEST_F(Capture, FastPathSendFailureIsLoggedAndTheOtherPagesStillGetTheirs) {
+    preload_and_report_ready();
+    windows().fail_emit.insert("overlay-0");
+    capture();
+
+    EXPECT_EQ(count(Level::Error, "erro ao emitir screenshot-meta para overlay-0: cannot send screenshot-meta to overlay-0"),
+              1u);
+    EXPECT_EQ(events_of("overlay-1").size(), 1u);
+    EXPECT_TRUE(capturing());
+}
+
+TEST_F(Capture, SlowPathClosesOldWindowsWaitsThenCreatesNewOnes) {
+    preload_on_main();
+    ASSERT_TRUE(report_ready("overlay-0"));  // overlay-1's page has not loaded yet
+    capture();
+
+    EXPECT_EQ(count(Level::Info, "do_start_capture: slow path — criando 2 overlay(s)"), 1u);
+    EXPECT_EQ(count(Level::Info, "overlay overlay-0 criado"), 1u);
+    EXPECT_EQ(count(Level::Info, "overlay overlay-1 criado"), 1u);
+    const auto closed = changes(WindowChange::Kind::Closed);
+    const auto created = changes(WindowChange::Kind::Created);
+    ASSERT_EQ(closed.size(), 2u);
+    ASSERT_EQ(created.size(), 4u);  // two by preload, two by the capture
+    EXPECT_GE(created[2].at - closed[1].at, kRecreateDelay);
+    const auto main = main_thread();
+    EXPECT_EQ(created[2].thread, main);
+    EXPECT_EQ(created[3].thread, main);
+
+    EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
+    EXPECT_TRUE(state->ready_overlays.snapshot().empty());
+    EXPECT_TRUE(windows().window("overlay-1")->click_through);
+    EXPECT_TRUE(capturing());
+
+    // Each new page asks for its meta once its listener is in place.
+    ASSERT_TRUE(report_ready("overlay-1"));
+    EXPECT_EQ(count(Level::Debug, "overlay_ready: screenshot-meta emitido para overlay-1"), 1u);
+    EXPECT_EQ(events_of("overlay-1").size(), 1u);
+    EXPECT_TRUE(events_of("overlay-0").empty());
+}
+
+TEST_F(Capture, SlowPathWithoutRecordedLabelsClosesNothingAndDoesNotWait) {
+    // A window whose label is not recorded, as when a delayed preload races this capture.
+    ASSERT_TRUE(windows().build_webview_window(new_window_builder("overlay-0", "windows/overlay.html").options()));
+    capture();
+
+    EXPECT_TRUE(windows().closed().empty());
+    EXPECT_EQ(windows().created(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
+    EXPECT_EQ(count(Level::Error, "erro ao criar overlay overlay-0: a window with label `overlay-0` already exists"),
+              1u);
+    EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
+    EXPECT_TRUE(capturing());  // both monitors have a window, so the capture goes on
+    EXPECT_EQ(count(Level::Error, kAbandoned), 0u);
+}
+
+TEST_F(Capture, AWindowThatCouldNotBeCreatedStaysRecordedAndPreloadRetriesItAfterTheEnd) {
+    windows().fail_create.insert("overlay-1");
+    capture();
+    EXPECT_EQ(count(Level::Error, "erro ao criar overlay overlay-1: cannot create window overlay-1"), 1u);
+    EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
+    EXPECT_TRUE(capturing());
+
+    reset_capture_session(app());
+    EXPECT_EQ(windows().closed(), (std::vector<std::string>{"overlay-0"}));
+    EXPECT_TRUE(TestApp::eventually(
+        [&] { return count(Level::Error, "preload: erro ao criar overlay-1: cannot create window overlay-1") == 1; }));
+}
+
+TEST_F(Capture, SlowPathCreatingNoWindowEndsTheCaptureSoTheNextTriggerCaptures) {
+    windows().fail_create = {"overlay-0", "overlay-1"};
+    expect_ended_then_next_capture_runs();
+}
+
+TEST_F(Capture, FastPathDeliveringNoMetaEndsTheCaptureSoTheNextTriggerCaptures) {
+    preload_and_report_ready();
+    windows().fail_emit = {"overlay-0", "overlay-1"};
+    expect_ended_then_next_capture_runs();
+    EXPECT_EQ(windows().closed(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
+}
+
+TEST_F(Capture, OfRacingTriggersExactlyOneCaptures) {
+    constexpr int kTriggers = 8;
+    std::vector<std::future<void>> ended;
+    for (int i = 0; i < kTriggers; ++i) {
+        auto done = std::make_shared<std::promise<void>>();
+        ended.push_back(done->get_future());
+        spawn_async_task(app(), capture_then_signal(app(), done));
+    }
+    for (auto& e : ended) ASSERT_EQ(e.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+
+    EXPECT_EQ(count(Level::Debug, kRefused), std::size_t(kTriggers - 1));
+    std::lock_guard lock(screens().mutex);
+    EXPECT_EQ(screens().captured, (std::vector<std::string>{"left", "right"}));
+}
+
+TEST_F(Capture, UnendedCaptureTurnsEveryTriggerAway) {
+    state->capturing.set(true);
+    capture();
+    capture();
+    EXPECT_EQ(count(Level::Debug, kRefused), 2u);
+    std::lock_guard lock(screens().mutex);
+    EXPECT_TRUE(screens().captured.empty());
+}
+
+TEST_F(Capture, FailureLeavesEverythingButTheFlagAsItWas) {
+    const struct {
+        const char* name;
+        std::function<void(vistrel::testing::TestScreens&)> breaks;
+        const char* logged;
+    } cases[] = {
+        {"list fails", [](auto& s) { s.list_failure = "XRandR indisponível"; }, "Erro de captura: XRandR indisponível"},
+        {"no monitor", [](auto& s) { s.monitors.clear(); }, "Erro de captura: Nenhum monitor detectado"},
+        {"second monitor fails", [](auto& s) { s.fail_capture.insert("right"); },
+         "Erro de captura: captura de right falhou"},
+    };
+    preload_on_main();
+    seed_previous_capture();
+    for (const auto& c : cases) {
+        SetUp();
+        {
+            std::lock_guard lock(screens().mutex);
+            screens().list_failure.reset();
+            screens().fail_capture.clear();
+            c.breaks(screens());
+        }
+        capture();
+        EXPECT_EQ(count(Level::Error, c.logged), 1u) << c.name;
+        EXPECT_FALSE(capturing()) << c.name;
+        EXPECT_EQ(state->screenshots.snapshot(), (std::map<std::string, Bytes>{{"overlay-7", {7}}})) << c.name;
+        EXPECT_EQ(state->screenshot_metas.snapshot().size(), 1u) << c.name;
+        EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"})) << c.name;
+        EXPECT_EQ(windows().history().size(), 2u) << c.name;  // preload's two creations only
+    }
+    std::lock_guard lock(screens().mutex);
+    EXPECT_EQ(std::count(screens().captured.begin(), screens().captured.end(), "right"), 0);
+}
+
+}  // namespace vistrel::commands::test

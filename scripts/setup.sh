@@ -24,6 +24,9 @@ test_packages=(
   imagemagick python3 nodejs chromium openssl
 )
 
+# Not installed here: librsvg2-bin (rsvg-convert), needed only by scripts/render-icons.sh when
+# the icon drawing changes; the rendered PNGs are committed.
+
 missing=()
 for p in "${build_packages[@]}" "${runtime_packages[@]}" "${test_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

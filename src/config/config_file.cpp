@@ -7,9 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "common/user_dirs.hpp"
 #include "config/file_io.hpp"
 #include "config/user_folders.hpp"
 #include "log/log.hpp"
+#include "manifest/identity.hpp"
 
 namespace fs = std::filesystem;
 
@@ -44,8 +46,9 @@ std::string quoted_path(const fs::path& path) {
 }  // namespace
 
 fs::path config_file_path() {
-    const fs::path base = config_home().value_or(temp_folder());
-    return base / kAppIdentifier / kFileName;
+    fs::path base = user_config_dir();
+    if (base.empty()) base = temp_folder();
+    return base / manifest::kIdentifier / kFileName;
 }
 
 Config load_config() {
@@ -63,9 +66,9 @@ void migrate_legacy_config() {
     const fs::path path = config_file_path();
     std::error_code error;
     if (fs::exists(path, error)) return;
-    const auto home = config_home();
-    if (!home) return;
-    const fs::path legacy = *home / kLegacyFolder / kFileName;
+    const fs::path home = user_config_dir();
+    if (home.empty()) return;
+    const fs::path legacy = home / kLegacyFolder / kFileName;
     // Copied byte for byte, unexamined: load_config judges the content later.
     auto bytes = read_whole_file(legacy);
     if (!bytes || !write_settings_file(path, *bytes)) return;

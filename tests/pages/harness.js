@@ -4,7 +4,9 @@
 // startServer()   serves web/ on 127.0.0.1 the way the program's page protocol does:
 //                 every "__HOST_STYLE_NONCE__" in a page becomes a fresh random number,
 //                 and each page gets the program's Content-Security-Policy, with
-//                 script hashes and style nonces.
+//                 script hashes and style nonces. startServer({ pageValues }) also fills
+//                 the deployment's placeholders of the pages, e.g.
+//                 { __HOST_SITE_NAME__: 'vistrel.example' }.
 // launchBrowser() starts Debian's Chromium headless through playwright-core (which
 //                 gives it a new empty user-data-dir of its own).
 // openPage()      opens a page with a scripted __HOST__ in place of the native side:
@@ -19,6 +21,7 @@
 //   await host.calls('upload_image');   // [{ name, args }]
 //   host.console                        // [{ type, text }] console lines and page errors
 //
+// beforeLoad(page), when given, runs before the page is loaded (e.g. page.clock.install()).
 // An answer is { value } (resolves), { error } (rejects with that value) or { bytes }
 // (resolves with an ArrayBuffer). Commands without an answer resolve null.
 const crypto = require('node:crypto');
@@ -71,9 +74,13 @@ function inlineScriptHashes(html) {
   return hashes;
 }
 
-function servePage(html) {
+function fillPageValues(html, pageValues) {
+  return Object.entries(pageValues).reduce((text, [name, value]) => text.replaceAll(name, value), html);
+}
+
+function servePage(html, pageValues) {
   const nonces = [];
-  const text = html.replaceAll(STYLE_NONCE_PLACEHOLDER, () => {
+  const text = fillPageValues(html, pageValues).replaceAll(STYLE_NONCE_PLACEHOLDER, () => {
     const nonce = crypto.randomBytes(8).readBigUInt64BE().toString();
     nonces.push(nonce);
     return nonce;
@@ -87,7 +94,7 @@ function servePage(html) {
   return { text, policy };
 }
 
-function handleRequest(request, response) {
+function handleRequest(request, response, pageValues) {
   const requested = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
   const file = path.join(WEB_ROOT, path.normalize(requested));
   if (!file.startsWith(WEB_ROOT + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
@@ -102,14 +109,14 @@ function handleRequest(request, response) {
     response.end(fs.readFileSync(file));
     return;
   }
-  const { text, policy } = servePage(fs.readFileSync(file, 'utf8'));
+  const { text, policy } = servePage(fs.readFileSync(file, 'utf8'), pageValues);
   response.writeHead(200, { ...headers, 'Content-Security-Policy': policy });
   response.end(text);
 }
 
-function startServer() {
+function startServer({ pageValues = {} } = {}) {
   return new Promise((resolve) => {
-    const server = http.createServer(handleRequest);
+    const server = http.createServer((request, response) => handleRequest(request, response, pageValues));
     server.listen(0, '127.0.0.1', () => {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
@@ -189,7 +196,7 @@ function encodeAnswers(answers) {
 }
 
 async function openPage(browser, server, pagePath, options = {}) {
-  const { viewport = { width: 800, height: 600 }, answers = {}, holdListen = false } = options;
+  const { viewport = { width: 800, height: 600 }, answers = {}, holdListen = false, beforeLoad } = options;
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   const consoleLines = [];
@@ -207,6 +214,7 @@ async function openPage(browser, server, pagePath, options = {}) {
     emit: (name, payload) => page.evaluate(([event, data]) => window.__hostStub.emit(event, data), [name, payload]),
     confirmListens: () => page.evaluate(() => window.__hostStub.confirmListens()),
   };
+  if (beforeLoad) await beforeLoad(page);
   await page.goto(`${server.url}${pagePath}`);
   return { page, host, close: () => context.close() };
 }

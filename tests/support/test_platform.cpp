@@ -49,11 +49,20 @@ bool TestEventLoop::on_main_thread() const {
 }
 
 void TestEventLoop::request_exit(int code) {
+    {
+        std::lock_guard lock(mutex_);
+        requested_codes_.push_back(code);
+    }
     post([this, code] { exit_request_ = std::optional<int>(code); });
 }
 
 void TestEventLoop::request_exit_without_code() {
     post([this] { exit_request_ = std::optional<int>(); });
+}
+
+std::vector<int> TestEventLoop::requested_exit_codes() const {
+    std::lock_guard lock(mutex_);
+    return requested_codes_;
 }
 
 void TestEventLoop::drain() {
@@ -241,6 +250,7 @@ Result<void> TestTray::set_tray_tooltip(const std::string& tray_id, const std::s
 Result<void> TestTray::set_tray_menu(const std::string& tray_id, const std::vector<TrayMenuItem>& items) {
     std::lock_guard lock(mutex);
     if (id != tray_id) return fail("tray not found");
+    if (menu_failure) return fail(*menu_failure);
     menu = items;
     return {};
 }

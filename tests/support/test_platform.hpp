@@ -26,6 +26,8 @@ public:
     void request_exit(int code) override;
     // Raises an exit request without a code, as when the last window closes.
     void request_exit_without_code();
+    // The codes of every exit request the program made, in order.
+    std::vector<int> requested_exit_codes() const;
     // Waits until every posted piece of work so far has run.
     void drain();
 
@@ -35,6 +37,7 @@ private:
     std::deque<std::function<void()>> queue_;
     std::thread::id main_;
     std::optional<std::optional<int>> exit_request_;  // set by the loop thread only
+    std::vector<int> requested_codes_;
 };
 
 struct TestWindow {
@@ -129,6 +132,7 @@ public:
 
     mutable std::mutex mutex;
     std::optional<std::string> create_failure;
+    std::optional<std::string> menu_failure;  // set_tray_menu is refused with this text
     std::string id;
     RgbaPixels icon;
     std::string tooltip;

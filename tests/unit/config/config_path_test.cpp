@@ -31,6 +31,16 @@ TEST(ConfigFilePath, UnsetEmptyOrRelativeXdgConfigHomeMeansHomeConfig) {
     }
 }
 
+TEST(ConfigFilePath, WithoutHomeTheAccountsHomeFolderIsUsed) {
+    const passwd* account = ::getpwuid(::getuid());
+    if (account == nullptr || account->pw_dir == nullptr || *account->pw_dir == '\0')
+        GTEST_SKIP() << "this account has no home folder in the user database";
+    const fs::path expected = fs::path(account->pw_dir) / ".config/com.vistrel.desktop/config.json";
+    ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnv home("HOME", std::nullopt);
+    EXPECT_EQ(config_file_path(), expected);
+}
+
 // With no config home at all (no variables, and an account without an entry in the user database)
 // the path falls back to the temporary folder. Switching to such an account needs a child process run as root.
 TEST(ConfigFilePath, FallsBackToTheTemporaryFolder) {

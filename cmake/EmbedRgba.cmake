@@ -1,0 +1,22 @@
+include_guard(GLOBAL)
+
+# vistrel_embed_rgba(<target> <name> <png> <symbol>)
+# Compiles the pixels of <png> into <target> as `const vistrel::shell::EmbeddedRgba <symbol>`
+# (8-bit RGBA, rows top to bottom), declared in the generated header "<name>.hpp".
+function(vistrel_embed_rgba target name png symbol)
+  if(NOT TARGET png_to_rgba)
+    add_subdirectory(${PROJECT_SOURCE_DIR}/tools/png_to_rgba ${PROJECT_BINARY_DIR}/tools/png_to_rgba)
+  endif()
+  if(NOT IS_ABSOLUTE "${png}")
+    set(png ${CMAKE_CURRENT_SOURCE_DIR}/${png})
+  endif()
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/embedded_rgba)
+  add_custom_command(
+    OUTPUT ${folder}/${name}.cpp ${folder}/${name}.hpp
+    COMMAND png_to_rgba ${png} ${folder} ${name} ${symbol}
+    DEPENDS png_to_rgba ${png}
+    COMMENT "Embedding ${png} as ${symbol}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${folder}/${name}.cpp ${folder}/${name}.hpp)
+  target_include_directories(${target} PRIVATE ${folder})
+endfunction()

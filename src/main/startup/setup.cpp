@@ -1,0 +1,79 @@
+#include "main/startup/setup.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "commands/overlays.hpp"
+#include "config/config_file.hpp"
+#include "log/log.hpp"
+#include "main/startup/hotkeys.hpp"
+#include "main/startup/notify_user.hpp"
+#include "manifest/identity.hpp"
+#include "tray/create_tray.hpp"
+#include "updater/check_for_update.hpp"
+
+namespace vistrel::app {
+namespace {
+
+void log_step(std::string_view message) { log::info(log::kShell, message); }
+
+void apply_start_at_login(const shell::AppHandle& app) {
+    auto* autostart = app.autostart();
+    if (!autostart) return;
+    // Both directions are asked for on every start; the entry may already be as wanted.
+    if (config::load_config().startWithWindows)
+        (void)autostart->enable_autostart();
+    else
+        (void)autostart->disable_autostart();
+}
+
+bool settings_file_exists() {
+    std::error_code unreadable;  // metadata that cannot be read counts as absent
+    return std::filesystem::exists(config::config_file_path(), unreadable);
+}
+
+// A file that cannot be written leaves the next start a first run again.
+void welcome_first_run(const shell::AppHandle& app) {
+    if (settings_file_exists()) return;
+    (void)config::save_config_file(config::default_config());
+    notify_user(app, "Vistrel iniciado",
+                "Vistrel está rodando na bandeja do sistema.\n"
+                "Se o ícone não aparecer, clique em ^ na barra de tarefas para fixá-lo.\n"
+                "Use PrtSc ou Ctrl+Shift+S para capturar.");
+}
+
+}  // namespace
+
+Result<void> setup(shell::AppHandle app) {
+    log_step(fmt::format("setup: iniciando Vistrel v{}", manifest::kVersion));
+
+    config::migrate_legacy_config();
+    log_step("setup: config migrado");
+
+    if (auto built = tray::create_tray(app); !built) return built;
+    log_step("setup: tray criado");
+
+    commands::preload(app);
+    log_step("setup: overlays pré-carregados");
+
+    register_hotkeys(app);
+    log_step("setup: atalhos registrados");
+
+    apply_start_at_login(app);
+    log_step("setup: autostart aplicado");
+
+    welcome_first_run(app);
+
+    shell::spawn_async_task(app, startup_update_check_task(shell::clone_app_handle(app), kStartupUpdateCheckDelay));
+    log_step("setup: concluído");
+    return {};
+}
+
+shell::Task<void> startup_update_check_task(shell::AppHandle app, std::chrono::milliseconds delay) {
+    co_await shell::async_sleep(delay);
+    co_await updater::check_for_update(std::move(app), false);
+}
+
+}  // namespace vistrel::app

@@ -1,0 +1,25 @@
+#include "shell/gtk/desktop_facilities.hpp"
+
+#include "shell/gtk/desktop/gtk_clipboard.hpp"
+#include "shell/gtk/desktop/gtk_save_dialog.hpp"
+#include "shell/gtk/desktop/gtk_tray.hpp"
+#include "shell/gtk/desktop/libnotify_notifications.hpp"
+#include "shell/gtk/desktop/uri_opener.hpp"
+#include "shell/gtk/desktop/x_hotkeys.hpp"
+#include "shell/gtk/desktop/xdg_autostart.hpp"
+
+namespace vistrel::shell {
+
+void add_desktop_facilities(Platform& platform) {
+    using namespace std::chrono_literals;
+    const desktop::GtkMainThread main_thread;
+    platform.tray = desktop::make_gtk_tray(main_thread);
+    platform.hotkeys = desktop::make_x_hotkeys(main_thread);
+    platform.notifications = desktop::make_libnotify_notifications("Vistrel", 2s);
+    platform.clipboard = desktop::make_gtk_clipboard(main_thread);
+    platform.dialogs = desktop::make_gtk_dialogs(main_thread);
+    platform.opener = desktop::make_uri_opener();
+    platform.autostart = std::make_unique<XdgAutostart>(running_executable());
+}
+
+}  // namespace vistrel::shell

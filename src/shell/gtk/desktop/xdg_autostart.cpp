@@ -1,0 +1,142 @@
+#include "shell/gtk/desktop/xdg_autostart.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "common/user_dirs.hpp"
+
+namespace vistrel::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An Exec argument: quoted when it holds a reserved character, with ", `, $ and backslash
+// escaped inside the quotes; % doubled since it starts a field code.
+std::string exec_argument(std::string_view arg) {
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#()`";
+    const bool quote = arg.find_first_of(reserved) != std::string_view::npos;
+    std::string out = quote ? "\"" : "";
+    for (char c : arg) {
+        if (c == '%') {
+            out += "%%";
+            continue;
+        }
+        if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+        out += c;
+    }
+    if (quote) out += '"';
+    return out;
+}
+
+// The escapes of a desktop-entry string value, applied on top of the Exec quoting.
+std::string string_value(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+Result<fs::path> entry_path() {
+    const fs::path config = user_config_dir();
+    if (config.empty()) return fail("no user configuration folder (neither XDG_CONFIG_HOME nor HOME is set)");
+    return config / "autostart" / "vistrel.desktop";
+}
+
+Error system_error(std::string_view what, const fs::path& path, int code) {
+    return fail(fmt::format("{} {}: {}", what, path.string(), std::strerror(code)));
+}
+
+// Written beside the target and renamed over it, so the entry is never seen half written.
+Result<void> write_file_atomically(const fs::path& path, std::string_view text) {
+    const fs::path temporary = fs::path(path).concat(fmt::format(".{}.tmp", ::getpid()));
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return system_error("cannot create", temporary, errno);
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int code = errno;
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            return system_error("cannot write", temporary, code);
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return system_error("cannot write", temporary, code);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        return system_error("cannot replace", path, code);
+    }
+    return {};
+}
+
+}  // namespace
+
+fs::path running_executable() {
+    std::error_code error;
+    fs::path path = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path() : path;
+}
+
+std::string autostart_entry_text(const fs::path& executable) {
+    return fmt::format(
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=Vistrel\n"
+        "Exec={}\n"
+        "X-GNOME-Autostart-enabled=true\n",
+        string_value(exec_argument(executable.string())));
+}
+
+XdgAutostart::XdgAutostart(fs::path executable) : executable_(std::move(executable)) {}
+
+Result<void> XdgAutostart::enable_autostart() {
+    if (executable_.empty() || !executable_.is_absolute())
+        return fail("the program's own path is unknown, so it cannot be started at login");
+    auto path = entry_path();
+    if (!path) return fail(path.error());
+    std::error_code error;
+    fs::create_directories(path->parent_path(), error);
+    if (error) return fail(fmt::format("cannot create {}: {}", path->parent_path().string(), error.message()));
+    return write_file_atomically(*path, autostart_entry_text(executable_));
+}
+
+Result<void> XdgAutostart::disable_autostart() {
+    auto path = entry_path();
+    if (!path) return fail(path.error());
+    std::error_code error;
+    fs::remove(*path, error);  // an absent entry is already the wanted state
+    if (error) return fail(fmt::format("cannot remove {}: {}", path->string(), error.message()));
+    return {};
+}
+
+Result<bool> XdgAutostart::is_autostart_enabled() {
+    auto path = entry_path();
+    if (!path) return fail(path.error());
+    std::error_code error;
+    const bool present = fs::is_regular_file(*path, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        return fail(fmt::format("cannot read {}: {}", path->string(), error.message()));
+    return present;
+}
+
+}  // namespace vistrel::shell

@@ -1,0 +1,12 @@
+#pragma once
+// The desktop facilities of the Linux backend: tray icon, global hotkeys, notifications,
+// clipboard, save dialog, URL opening and start at login.
+#include "shell/platform.hpp"
+
+namespace vistrel::shell {
+
+// Fills those members of `platform`. Call it on the thread that initialised GTK and runs
+// its loop; every facility may then be used from any thread.
+void add_desktop_facilities(Platform& platform);
+
+}  // namespace vistrel::shell

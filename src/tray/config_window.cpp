@@ -1,0 +1,34 @@
+#include "tray/config_window.hpp"
+
+#include <string>
+
+namespace vistrel::tray {
+namespace {
+
+shell::WindowBuilder config_window_builder() {
+    return shell::new_window_builder(std::string(kConfigWindowLabel), "windows/config.html")
+        .window_option_inner_size(380, 380)
+        .window_option_resizable(false)
+        .window_option_minimizable(false)
+        .window_option_maximizable(false)
+        .window_option_title("Configurações - Vistrel");
+}
+
+}  // namespace
+
+void open_config_window(const shell::AppHandle& app) {
+    // Lookup and creation happen in one turn of the main thread, so two menu handlers that
+    // receive the same click cannot both decide to create the window.
+    shell::run_on_main_thread(app, [&app] {
+        const std::string label(kConfigWindowLabel);
+        auto& windows = app.windows();
+        if (windows.window_exists(label)) {
+            (void)windows.show_window(label);
+            (void)windows.focus_window(label);
+            return;
+        }
+        (void)windows.build_webview_window(config_window_builder().options());
+    });
+}
+
+}  // namespace vistrel::tray

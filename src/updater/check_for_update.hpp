@@ -1,0 +1,31 @@
+#pragma once
+// Asks the sharing service for the latest version and offers it when it is newer.
+#include <string>
+#include <variant>
+
+#include "shell/app.hpp"
+#include "updater/version_info.hpp"
+
+namespace vistrel::updater {
+
+struct LatestVersion {
+    VersionInfo info;
+    std::string base_url;  // the service asked, for the default download link
+};
+
+enum class QueryFailure {
+    no_connection,       // not sent, or no response head
+    unreadable_answer,   // the body cannot be read or is not a VersionInfo, whatever the status
+};
+
+using VersionQuery = std::variant<LatestVersion, QueryFailure>;
+
+// GET <BASE_URL>/api/version with the upload's client defaults. Blocks; a missing deployment
+// file counts as no connection.
+VersionQuery query_latest_version();
+
+// A newer version always gets its notification and the update menu. The other outcomes (no
+// connection, unreadable answer, already the latest) are shown only when `manual`. Never fails.
+shell::Task<void> check_for_update(shell::AppHandle app, bool manual);
+
+}  // namespace vistrel::updater

@@ -1,0 +1,68 @@
+#pragma once
+// A running test application with its own configuration home, whose pages reach the settings
+// commands through the dispatcher, and a way to wait for a body's task.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "commands/settings/register_settings_commands.hpp"
+#include "common/result.hpp"
+#include "main/dispatch_ipc_command.hpp"
+#include "shell/runtime.hpp"
+#include "support/test_platform.hpp"
+#include "unit/config/settings_folder.hpp"
+
+namespace vistrel::testing {
+
+class SettingsCommandTest : public SettingsFolderTest {
+protected:
+    SettingsCommandTest()
+        : registry_(settings_registry()),
+          app_([this](AppBuilder& builder) {
+              builder.set_command_dispatcher([this](CommandCall& call) { return registry_.dispatch_ipc_command(call); });
+          }) {}
+
+    // The settings page calls a command, as its bridge does.
+    std::optional<InvokeAnswer> invoke(const std::string& name, Json args = Json::object()) {
+        return fx().windows->invoke("config", name, std::move(args));
+    }
+
+    // Runs a body's task on the application's runtime and waits for its answer.
+    template <typename T>
+    T run_task(shell::Task<T> task) {
+        std::promise<T> answer;
+        auto future = answer.get_future();
+        app_.app().runtime().spawn(settle(std::move(task), std::move(answer)));
+        if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "the task never answered";
+            std::abort();
+        }
+        return future.get();
+    }
+
+    const shell::AppHandle& app() { return app_.app(); }
+    TestFacilities& fx() { return app_.fx(); }
+
+private:
+    static app::CommandRegistry settings_registry() {
+        app::CommandRegistry registry;
+        const auto registered = commands::register_settings_commands(registry);
+        EXPECT_TRUE(registered.ok()) << registered.error();
+        return registry;
+    }
+
+    template <typename T>
+    static shell::Task<void> settle(shell::Task<T> task, std::promise<T> answer) {
+        answer.set_value(co_await std::move(task));
+    }
+
+    app::CommandRegistry registry_;
+    TestApp app_;
+};
+
+}  // namespace vistrel::testing

@@ -79,6 +79,14 @@ class Session:
         """A file that keeps a process's output, shown when the case fails."""
         return open(os.path.join(self.path("logs"), name), "w")
 
+    def check_probe_logs(self):
+        """GTK reports misuse (wrong thread, bad object) as criticals; none may appear."""
+        logs = self.path("logs")
+        for name in sorted(os.listdir(logs)):
+            with open(os.path.join(logs, name)) as f:
+                text = f.read()
+            check(not name.startswith("probe") or "CRITICAL" not in text, f"{name} logged: {text[-2000:]}")
+
     def show_logs(self):
         logs = self.path("logs")
         for name in sorted(os.listdir(logs)):
@@ -242,11 +250,12 @@ def case_tray(session):
     probe.expect("find main-tray", "ok true")
     probe.expect_error("tray", "already exists")
 
-    # Embedded: the icon's window sits inside the tray host's window tree.
-    icon = eventually(lambda: window_ids(session, "--class", "main-tray"), "the tray icon window")[0]
-    icon_hex = hex(int(icon))
-    eventually(lambda: icon_hex in session.run("xwininfo", "-tree", "-id", panel),
-               "the icon to be embedded in the tray host")
+    # Embedded: the probe's icon window sits inside the tray host's window tree.
+    def embedded_icon():
+        for line in session.run("xwininfo", "-tree", "-id", panel).splitlines():
+            if '("desktop_probe"' in line:
+                return str(int(line.split()[0], 16))
+    icon = eventually(embedded_icon, "the icon to be embedded in the tray host")
 
     # Left click: down on press, up on release, and nothing in between while held.
     session.run("xdotool", "mousemove", "--window", icon, "12", "12")
@@ -526,6 +535,7 @@ def main():
     session = Session()
     try:
         case(session)
+        session.check_probe_logs()
     except Failure as failure:
         print(f"FAIL {CASE}: {failure}", file=sys.stderr)
         session.show_logs()

@@ -24,9 +24,9 @@ class AutostartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-        root_ = fs::temp_directory_path() /
-                fs::path("vistrel-autostart-" + std::to_string(::getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // parameterised names hold a slash
+        root_ = fs::temp_directory_path() / ("vistrel-autostart-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(root_);
         fs::create_directories(root_);
         config_ = root_ / "config home";

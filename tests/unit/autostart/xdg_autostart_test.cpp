@@ -10,6 +10,10 @@
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vistrel::shell {
 namespace {
 
@@ -20,9 +24,9 @@ class AutostartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (const char* old = std::getenv("XDG_CONFIG_HOME")) saved_ = old;
-        root_ = fs::temp_directory_path() /
-                fs::path("vistrel-autostart-" + std::to_string(::getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');  // parameterised names hold a slash
+        root_ = fs::temp_directory_path() / ("vistrel-autostart-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(root_);
         fs::create_directories(root_);
         config_ = root_ / "config home";
@@ -86,16 +90,28 @@ TEST_F(AutostartTest, AFolderThatCannotBeCreatedIsReported) {
     EXPECT_NE(enabled.error().find("autostart"), std::string::npos) << enabled.error();
 }
 
+// With no configuration folder at all (no variables, and an account without an entry in the user
+// database) every operation fails. Switching to such an account needs a child process run as root.
 TEST_F(AutostartTest, WithoutAnyConfigurationFolderEveryOperationFails) {
-    ::unsetenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    const std::string saved_home = home ? home : "";
-    ::unsetenv("HOME");
-    XdgAutostart autostart("/usr/bin/vistrel");
-    EXPECT_FALSE(autostart.enable_autostart().ok());
-    EXPECT_FALSE(autostart.disable_autostart().ok());
-    EXPECT_FALSE(autostart.is_autostart_enabled().ok());
-    if (home) ::setenv("HOME", saved_home.c_str(), 1);
+    constexpr uid_t kUnlistedUser = 54'321;
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as an account without a user-database entry";
+    ASSERT_EQ(::getpwuid(kUnlistedUser), nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::unsetenv("XDG_CONFIG_HOME");
+        ::unsetenv("HOME");
+        if (::setuid(kUnlistedUser) != 0) ::_exit(100);
+        XdgAutostart autostart("/usr/bin/vistrel");
+        const int succeeded = (autostart.enable_autostart().ok() ? 1 : 0) |
+                              (autostart.disable_autostart().ok() ? 2 : 0) |
+                              (autostart.is_autostart_enabled().ok() ? 4 : 0);
+        ::_exit(succeeded);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bit 1 enable, 2 disable, 4 query: each must fail";
 }
 
 TEST_F(AutostartTest, AnUnknownOwnPathIsRefused) {

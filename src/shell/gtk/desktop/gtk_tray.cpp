@@ -37,7 +37,6 @@ public:
             auto icon = std::make_unique<Icon>();
             icon->on_icon = std::move(on_icon);
             icon->status = gtk_status_icon_new_from_pixbuf(pixbuf->get());
-            gtk_status_icon_set_name(icon->status, id.c_str());
             gtk_status_icon_set_tooltip_text(icon->status, tooltip.c_str());
             g_signal_connect(icon->status, "button-press-event", G_CALLBACK(on_button), icon.get());
             g_signal_connect(icon->status, "button-release-event", G_CALLBACK(on_button), icon.get());

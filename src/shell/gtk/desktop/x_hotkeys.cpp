@@ -41,13 +41,17 @@ public:
     Result<void> register_global_shortcut(const Shortcut& shortcut, Handler handler) override {
         const KeyName* key = find_key(shortcut.key);
         if (!key) return fail(fmt::format("unknown key name \"{}\"", shortcut.key));
-        return main_.run([&]() -> Result<void> { return grab(shortcut, key->x_keysym, std::move(handler)); });
+        const Shortcut canonical{shortcut.modifiers, key->name};
+        return main_.run([&]() -> Result<void> { return grab(canonical, key->x_keysym, std::move(handler)); });
     }
 
     bool is_registered(const Shortcut& shortcut) const override {
+        const KeyName* key = find_key(shortcut.key);
+        if (!key) return false;
+        const Shortcut canonical{shortcut.modifiers, key->name};
         std::lock_guard lock(mutex_);
         for (const auto& grab : grabs_)
-            if (grab.shortcut == shortcut) return true;
+            if (grab.shortcut == canonical) return true;
         return false;
     }
 

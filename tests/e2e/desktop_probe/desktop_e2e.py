@@ -1,0 +1,550 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the Linux desktop facilities.
+
+Usage: desktop_e2e.py <desktop_probe> <desktop_test_helper> <case>
+
+Each case starts its own X server (Xvfb -displayfd) and whatever else it needs (a private
+session bus, a notification daemon, a tray host), drives the probe through its command
+lines and the desktop through xdotool, and reads the results back with the desktop's own
+tools (xwininfo, xprop, xclip, dunstctl).
+"""
+import json
+import os
+import queue
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+PROBE, HELPER, CASE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+WAIT = 15  # seconds any single answer or event may take before the case fails
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def eventually(probe_fn, what, timeout=WAIT):
+    """Polls probe_fn until it returns something true; that value is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe_fn()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+class Session:
+    """A private desktop: X server, environment and every process started for the case."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vistrel-desktop-")
+        self.processes = []
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "DISPLAY", "WAYLAND"))}
+        env.update(
+            HOME=self.path("home"),
+            XDG_CONFIG_HOME=self.path("config"),
+            XDG_DATA_HOME=self.path("data"),
+            XDG_CACHE_HOME=self.path("cache"),
+            XDG_RUNTIME_DIR=self.path("runtime"),
+            NO_AT_BRIDGE="1",
+            GSETTINGS_BACKEND="memory",
+            GDK_BACKEND="x11",
+            # No session bus unless a case starts one; an unreachable address also stops
+            # the D-Bus library from launching one on its own.
+            DBUS_SESSION_BUS_ADDRESS="unix:path=" + self.path("no-bus", make=False),
+        )
+        os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
+        self.env = env
+        self.start_x()
+
+    def path(self, *parts, make=True):
+        p = os.path.join(self.folder, *parts)
+        if make:
+            os.makedirs(p, exist_ok=True)
+        return p
+
+    def log(self, name):
+        """A file that keeps a process's output, shown when the case fails."""
+        return open(os.path.join(self.path("logs"), name), "w")
+
+    def check_probe_logs(self):
+        """GTK reports misuse (wrong thread, bad object) as criticals; none may appear."""
+        logs = self.path("logs")
+        for name in sorted(os.listdir(logs)):
+            with open(os.path.join(logs, name)) as f:
+                text = f.read()
+            check(not name.startswith("probe") or "CRITICAL" not in text, f"{name} logged: {text[-2000:]}")
+
+    def show_logs(self):
+        logs = self.path("logs")
+        for name in sorted(os.listdir(logs)):
+            with open(os.path.join(logs, name)) as f:
+                print(f"--- {name}\n{f.read()[-3000:]}", file=sys.stderr)
+
+    def spawn(self, argv, **kwargs):
+        kwargs.setdefault("env", self.env)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(argv, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, *argv, check_status=True, binary=False):
+        done = subprocess.run(argv, env=self.env, capture_output=True, timeout=WAIT, text=not binary)
+        if check_status and done.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr}")
+        return done.stdout
+
+    def start_x(self):
+        read_end, write_end = os.pipe()
+        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
+                   pass_fds=(write_end,), stderr=self.log("xvfb"))
+        os.close(write_end)
+        with os.fdopen(read_end) as displayfd:
+            number = displayfd.readline().strip()
+        check(number.isdigit(), "the X server did not start")
+        self.env["DISPLAY"] = ":" + number
+
+    def start_bus(self):
+        """A session bus that starts no services on demand, so only what a case runs is there."""
+        config = os.path.join(self.folder, "bus.conf")
+        with open(config, "w") as f:
+            f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path={self.path("bus-socket")}/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+""")
+        bus = self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
+                         stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class Probe:
+    """The probe process: commands in, replies and events out."""
+
+    def __init__(self, session, env=None, cwd=None):
+        self.process = session.spawn([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                     env=env or session.env, cwd=cwd,
+                                     stderr=session.log(f"probe-{len(session.processes)}"))
+        self.replies = queue.Queue()
+        self.events = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+        check(self.replies.get(timeout=WAIT) == "ready", "the probe did not start")
+
+    def _read(self):
+        for line in self.process.stdout:
+            line = line.rstrip("\n")
+            if line.startswith("event "):
+                with self.lock:
+                    self.events.append(line[len("event "):])
+            else:
+                self.replies.put(line[len("reply "):] if line.startswith("reply ") else line)
+
+    def send(self, command):
+        self.process.stdin.write(command + "\n")
+        self.process.stdin.flush()
+
+    def answer(self, timeout=WAIT):
+        try:
+            return self.replies.get(timeout=timeout)
+        except queue.Empty:
+            raise Failure("the probe did not answer in time")
+
+    def call(self, command):
+        self.send(command)
+        return self.answer()
+
+    def expect(self, command, answer):
+        got = self.call(command)
+        check(got == answer, f"{command!r} answered {got!r}, expected {answer!r}")
+
+    def expect_error(self, command, part):
+        got = self.call(command)
+        check(got.startswith("error ") and part in got, f"{command!r} answered {got!r}, expected an error with {part!r}")
+
+    def take_events(self, expected):
+        """Waits for exactly these next events, in order."""
+        def arrived():
+            with self.lock:
+                return len(self.events) >= len(expected)
+        eventually(arrived, f"events {expected}")
+        with self.lock:
+            got, self.events = self.events[:len(expected)], self.events[len(expected):]
+        check(got == expected, f"events {got}, expected {expected}")
+
+    def expect_quiet(self, seconds=0.7):
+        time.sleep(seconds)
+        with self.lock:
+            check(not self.events, f"unexpected events {self.events}")
+
+
+# ---------------------------------------------------------------- tray
+
+def window_ids(session, *search):
+    return session.run("xdotool", "search", *search, check_status=False).split()
+
+
+def popup_menus(session):
+    """Mapped popup-menu windows on the screen."""
+    found = []
+    for line in session.run("xwininfo", "-root", "-children").splitlines():
+        if not line.strip().startswith("0x"):
+            continue  # the header lines name the root and its parent
+        word = line.split()[0]
+        kind = session.run("xprop", "-id", word, "_NET_WM_WINDOW_TYPE", check_status=False)
+        state = session.run("xwininfo", "-id", word, check_status=False)
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and "IsViewable" in state:
+            found.append(word)
+    return found
+
+
+def pick_first_menu_entry(session, probe):
+    session.run("xdotool", "click", "3")
+    probe.take_events(["icon Right Down main"])
+    eventually(lambda: popup_menus(session), "the tray menu to open")
+    session.run("xdotool", "key", "Down", "Return")
+    eventually(lambda: not popup_menus(session), "the tray menu to close")
+
+
+def case_tray(session):
+    session.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
+                   "--height", "32", "--transparent", "false", "--SetDockType", "false", "--expand", "false"],
+                  stderr=session.log("trayer"))
+    panel = eventually(lambda: window_ids(session, "--classname", "panel"), "the tray host's panel")[0]
+    probe = Probe(session)
+    probe.expect("find main-tray", "ok false")
+    probe.expect("menu-handlers", "ok")
+    probe.expect("tray", "ok")
+    probe.expect("find main-tray", "ok true")
+    probe.expect_error("tray", "already exists")
+
+    # Embedded: the probe's icon window sits inside the tray host's window tree.
+    def embedded_icon():
+        for line in session.run("xwininfo", "-tree", "-id", panel).splitlines():
+            if '("desktop_probe"' in line:
+                return str(int(line.split()[0], 16))
+    icon = eventually(embedded_icon, "the icon to be embedded in the tray host")
+
+    # Left click: down on press, up on release, and nothing in between while held.
+    session.run("xdotool", "mousemove", "--window", icon, "12", "12")
+    session.run("xdotool", "mousedown", "1")
+    probe.take_events(["icon Left Down main"])
+    probe.expect_quiet()
+    session.run("xdotool", "mouseup", "1")
+    probe.take_events(["icon Left Up main"])
+    check(not popup_menus(session), "a left click opened the menu")
+
+    # Right click opens the menu; a click on an entry reaches both handlers in order.
+    pick_first_menu_entry(session, probe)
+    probe.take_events(["menu A capture", "menu B capture"])
+
+    # The menu can be replaced as a whole.
+    probe.expect("update-menu 9.9.9", "ok")
+    pick_first_menu_entry(session, probe)
+    probe.take_events(["menu A do_update", "menu B do_update"])
+
+    probe.expect("tooltip main-tray|Vistrel — PrintScreen ou Ctrl+Shift+S", "ok")
+    probe.expect_error("tooltip other-tray|Vistrel", "no tray icon")
+    probe.expect_error("update-menu-of-nothing", "unknown command")
+
+
+# ---------------------------------------------------------------- hotkeys
+
+def case_hotkeys(session):
+    probe = Probe(session)
+    probe.expect("registered PrintScreen", "ok false")
+    probe.expect_error("hotkey Print", "unknown key name")
+    probe.expect("hotkey PrintScreen", "ok")
+    probe.expect("registered printscreen", "ok true")
+    probe.expect_error("hotkey PrintScreen", "already registered")
+
+    # One stroke: the press on the main thread, the release from another thread.
+    session.run("xdotool", "key", "Print")
+    probe.take_events(["hotkey PrintScreen Pressed main", "hotkey PrintScreen Released other"])
+
+    # Held down long enough to repeat: still one press and one release.
+    session.run("xset", "r", "on", "r", "rate", "200", "30")
+    session.run("xdotool", "keydown", "Print")
+    probe.take_events(["hotkey PrintScreen Pressed main"])
+    probe.expect_quiet(1.0)
+    session.run("xdotool", "keyup", "Print")
+    probe.take_events(["hotkey PrintScreen Released other"])
+
+    # Caps Lock and Num Lock on do not hide the combination.
+    for lock in ("Num_Lock", "Caps_Lock"):
+        session.run("xdotool", "key", lock)
+        session.run("xdotool", "key", "Print")
+        probe.take_events(["hotkey PrintScreen Pressed main", "hotkey PrintScreen Released other"])
+    session.run("xdotool", "key", "Num_Lock", "Caps_Lock")
+
+    # A combination with modifiers; its release counts even when the modifiers go up first.
+    probe.expect("hotkey ctrl+shift+s", "ok")
+    probe.expect("registered Shift+Ctrl+S", "ok true")
+    session.run("xdotool", "key", "ctrl+shift+s")
+    probe.take_events(["hotkey ctrl+shift+s Pressed main", "hotkey ctrl+shift+s Released other"])
+    session.run("xdotool", "keydown", "ctrl+shift+s")
+    probe.take_events(["hotkey ctrl+shift+s Pressed main"])
+    session.run("xdotool", "keyup", "ctrl", "keyup", "shift", "keyup", "s")
+    probe.take_events(["hotkey ctrl+shift+s Released other"])
+    session.run("xdotool", "key", "s", "ctrl+s", "shift+s")
+    probe.expect_quiet()
+
+    # Our grab really holds the key against other programs ...
+    other = session.spawn([HELPER, "grab", "Print"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    check(other.stdout.readline().strip() == "refused", "another program could take PrintScreen from us")
+    other.stdin.close()
+    # ... and a combination another program holds is refused.
+    holder = session.spawn([HELPER, "grab", "k", "ctrl", "alt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                           text=True)
+    check(holder.stdout.readline().strip() == "grabbed", "the helper could not take Ctrl+Alt+K")
+    probe.expect_error("hotkey Ctrl+Alt+K", "held by another program")
+    probe.expect("registered Ctrl+Alt+K", "ok false")
+    holder.stdin.close()
+    holder.wait(timeout=WAIT)
+    probe.expect("hotkey Ctrl+Alt+K", "ok")
+
+
+# ---------------------------------------------------------------- notifications
+
+def notification_service_owned(session):
+    out = session.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                      "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.Notifications")
+    return "boolean true" in out
+
+
+def case_notifications(session):
+    session.start_bus()
+    config = os.path.join(session.folder, "dunstrc")
+    with open(config, "w") as f:
+        f.write("[global]\n    timeout = 0\n")
+    dunst = session.spawn(["dunst", "-config", config], stderr=session.log("dunst"))
+    eventually(lambda: notification_service_owned(session), "the notification daemon")
+
+    probe = Probe(session)
+    probe.expect("notify Vistrel|Imagem copiada!", "ok")
+    eventually(lambda: session.run("dunstctl", "count", "displayed").strip() == "1", "the notification to show")
+    session.run("dunstctl", "close-all")
+    history = json.loads(session.run("dunstctl", "history"))["data"][0]
+    check([(n["summary"]["data"], n["body"]["data"]) for n in history] == [("Vistrel", "Imagem copiada!")],
+          f"dunst shows {history}")
+
+    # The daemon gone, with nothing on the bus to start in its place: an error, at once.
+    dunst.terminate()
+    dunst.wait(timeout=WAIT)
+    eventually(lambda: not notification_service_owned(session), "the daemon to leave the bus")
+    probe.expect_error("notify Vistrel|sem serviço", "could not be shown")
+
+    # A service that takes the call and never answers: an error after the short wait.
+    silent = session.spawn([HELPER, "silent-notifications"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    check(silent.stdout.readline().strip() == "owned", "the silent service could not take the bus name")
+    probe.expect_error("notify Vistrel|sem resposta", "did not answer")
+    silent.stdin.close()
+
+    # No session bus at all.
+    no_bus = dict(session.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + session.path("no-bus", make=False))
+    Probe(session, env=no_bus).expect_error("notify Vistrel|sem barramento", "could not be shown")
+
+
+# ---------------------------------------------------------------- clipboard
+
+def decode_png_rgba(data):
+    """Pixels of an 8-bit RGBA, non-interlaced PNG (what the clipboard hands out)."""
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+    width, height, depth, colour, _, _, interlace = header
+    check((depth, colour, interlace) == (8, 6, 0), f"PNG form {header}")
+    raw, stride, rows, previous = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b = previous[i]
+            c = previous[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return width, height, b"".join(rows)
+
+
+def clipboard(session, target):
+    return session.run("xclip", "-selection", "clipboard", "-t", target, "-o", binary=True)
+
+
+def case_clipboard(session):
+    probe = Probe(session)
+    text = "Olá, mundo — ✓ https://exemplo.com/i/abc"
+    probe.expect("text " + text, "ok")
+    check(clipboard(session, "UTF8_STRING").decode() == text, "the clipboard text differs")
+
+    width, height = 7, 5  # odd sizes, translucent pixels: straight alpha must survive
+    pixels = bytes((x * 37 + y * 11) % 256 if c < 3 else (255 if (x + y) % 3 else 40 + x * 20)
+                   for y in range(height) for x in range(width) for c in range(4))
+    raw = os.path.join(session.folder, "pixels.rgba")
+    with open(raw, "wb") as f:
+        f.write(pixels)
+    probe.expect(f"image {raw} {width} {height}", "ok")
+    targets = clipboard(session, "TARGETS").decode().split()
+    check("image/png" in targets, f"offered targets {targets}")
+    check(decode_png_rgba(clipboard(session, "image/png")) == (width, height, pixels), "the image read back differs")
+
+    probe.expect_error(f"image {raw} 4 4", "RGBA needs 64")
+    probe.expect("text again", "ok")
+    check("image/png" not in clipboard(session, "TARGETS").decode().split(), "the image is still offered")
+    check(clipboard(session, "UTF8_STRING").decode() == "again", "the text did not replace the image")
+
+
+# ---------------------------------------------------------------- save dialog
+
+def answer_dialog(session, *keys, typed=None):
+    dialog = eventually(lambda: window_ids(session, "--onlyvisible", "--name", "^Salvar Screenshot$"),
+                        "the save dialog")[0]
+    session.run("xdotool", "windowfocus", "--sync", dialog)
+    time.sleep(0.5)  # the chooser finishes setting itself up after it is mapped
+    if typed is not None:
+        session.run("xdotool", "key", "ctrl+a")
+        session.run("xdotool", "type", "--delay", "20", typed)
+    session.run("xdotool", "key", *keys)
+
+
+def case_dialog(session):
+    saves = session.path("saves")
+    probe = Probe(session, cwd=saves)
+    ask = "save Salvar Screenshot|screenshot-1700000000000.png"
+
+    probe.send(ask)
+    answer_dialog(session, "Return")
+    check(probe.answer() == f"ok path {saves}/screenshot-1700000000000.png", "the suggested name was not answered")
+
+    elsewhere = session.path("outra pasta")
+    probe.send(ask)
+    answer_dialog(session, "Return", typed=f"{elsewhere}/minha captura")
+    check(probe.answer() == f"ok path {elsewhere}/minha captura", "a typed path was not answered as typed")
+
+    probe.send(ask)
+    answer_dialog(session, "Escape")
+    check(probe.answer() == "ok none", "a dismissed dialog answered something")
+
+    # An existing file asks first; dismissing that question keeps the dialog open.
+    existing = os.path.join(saves, "existente.png")
+    open(existing, "w").close()
+    probe.send(ask)
+    answer_dialog(session, "Return", typed=existing)
+    dialog = window_ids(session, "--onlyvisible", "--name", "^Salvar Screenshot$")
+    question = eventually(lambda: [w for w in window_ids(session, "--onlyvisible", "--class", "desktop_probe")
+                                   if w not in dialog], "the overwrite question")
+    session.run("xdotool", "windowfocus", "--sync", question[0])
+    session.run("xdotool", "key", "Escape")
+    answer_dialog(session, "Escape")
+    check(probe.answer() == "ok none", "the overwrite question did not keep the file")
+
+
+# ---------------------------------------------------------------- opener
+
+def case_opener(session):
+    record = os.path.join(session.folder, "opened")
+    handler = os.path.join(session.folder, "handler.sh")
+    with open(handler, "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{record}'\n")
+    os.chmod(handler, 0o755)
+    with open(os.path.join(session.path("data", "applications"), "vistrel-test-handler.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Handler\n"
+                f"Exec={handler} %u\nMimeType=x-scheme-handler/vistreltest;\n")
+    with open(os.path.join(session.path("config"), "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\nx-scheme-handler/vistreltest=vistrel-test-handler.desktop\n")
+
+    probe = Probe(session)
+    url = "vistreltest://exemplo/download?v=1.2.0&x=$(touch /tmp/nunca)"
+    probe.expect("open " + url, "ok")
+    opened = eventually(lambda: os.path.exists(record) and open(record).read(), "the handler to start")
+    check(opened == url + "\n", f"the handler got {opened!r}")
+    probe.expect_error("open semhandler://exemplo", "cannot open")
+    probe.expect_error("open não é um endereço", "is not a URL")
+
+
+# ---------------------------------------------------------------- autostart
+
+def case_autostart(session):
+    probe = Probe(session)
+    entry = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart", "vistrel.desktop")
+    probe.expect("autostart status", "ok false")
+    probe.expect("autostart enable", "ok")
+    probe.expect("autostart status", "ok true")
+    with open(entry) as f:
+        text = f.read()
+    check(f"\nExec={os.path.realpath(PROBE)}\n" in text, f"the entry reads {text!r}")
+    probe.expect("autostart disable", "ok")
+    check(not os.path.exists(entry), "the entry is still there")
+    probe.expect("autostart disable", "ok")
+    probe.expect("autostart status", "ok false")
+
+
+def main():
+    case = globals().get("case_" + CASE)
+    if not case:
+        print(f"unknown case {CASE}", file=sys.stderr)
+        return 2
+    session = Session()
+    try:
+        case(session)
+        session.check_probe_logs()
+    except Failure as failure:
+        print(f"FAIL {CASE}: {failure}", file=sys.stderr)
+        session.show_logs()
+        return 1
+    finally:
+        session.close()
+    print(f"PASS {CASE}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -100,6 +100,8 @@ shell::PageResponse serve_probe_page(const std::string& path) {
                              "</script><script>" + kForbiddenInline + "</script></body></html>"},
     };
     if (path == "/probe.js") return text(200, "text/javascript", kProbeScript, false);
+    // The probe page without any policy, to show what the policy stops.
+    if (path == "/unguarded.html") return text(200, "text/html", kPages.at("/probe.html"), false);
     auto page = kPages.find(path);
     if (page == kPages.end()) return text(500, "text/plain", "asset not found: " + path, false);
     return text(200, "text/html", page->second, true);

@@ -103,6 +103,7 @@ void read_orders(shell::AppHandle app, std::shared_ptr<probe::ProbeCommands> com
         Json order = Json::parse(line, nullptr, false);
         if (order.is_object()) shell::spawn_async_task(app, run_order(app, commands, std::move(order)));
     }
+    shell::exit_app(app, 0);  // nobody left to give orders
 }
 
 bool probe_admits(const std::string& operation, const std::string& label) {

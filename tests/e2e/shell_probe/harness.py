@@ -114,6 +114,8 @@ class Probe:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            stream.close()
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 

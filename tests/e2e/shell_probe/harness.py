@@ -19,7 +19,7 @@ class Xvfb:
     def __init__(self, size="1280x800x24"):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as numbers:
@@ -32,6 +32,10 @@ class Xvfb:
         """Runs an X client on this display and returns its standard output."""
         env = dict(os.environ, DISPLAY=self.display)
         return subprocess.run(args, env=env, check=check, capture_output=True, text=True).stdout
+
+    def run_bytes(self, *args):
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run(args, env=env, check=True, capture_output=True).stdout
 
     def stop(self):
         self.process.terminate()

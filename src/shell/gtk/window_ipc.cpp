@@ -69,6 +69,8 @@ void GtkWindowSystem::on_page_call(std::shared_ptr<IpcRequest> request, IpcCall 
         }
     }
     if (!window || !calls_from_own_page(*window, *request)) {
+        log::debug(log::kShell, fmt::format("chamada {} recusada: a página {} não é do programa", call.target,
+                                            window ? window->current_uri() : request->origin()));
         request->refuse(kRefused, "chamada recusada: a página não é do programa");
         return;
     }

@@ -57,6 +57,7 @@ class Probe:
         self.process = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, env=self.env, text=True)
         self.messages = queue.Queue()
+        self.log_lines = []  # what is not a JSON message: the program's log records
         self.seen = []
         self.next_id = 0
         threading.Thread(target=self._read, daemon=True).start()
@@ -65,6 +66,8 @@ class Probe:
         for line in self.process.stdout:
             if line.startswith("{"):
                 self.messages.put(json.loads(line))
+            else:
+                self.log_lines.append(line.rstrip("\n"))
 
     def wait_for(self, match, timeout=TIMEOUT):
         """The first message (seen before or arriving now) for which match(message) holds."""

@@ -57,6 +57,9 @@ const scenarios = {
   close: async () => {
     try { report('close', { resolved: await host.window.getCurrentWindow().close() }); } catch (e) { report('close', { rejected: e }); }
   },
+  leave: async () => {
+    location.href = params.get('to');
+  },
   ignore: async () => {
     await host.window.getCurrentWindow().setIgnoreCursorEvents(true);
     report('ignoring', true);

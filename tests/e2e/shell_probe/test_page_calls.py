@@ -7,20 +7,30 @@ import unittest
 from harness import Probe, Xvfb, wait_until
 
 
+# A page of another origin that tries the program's commands, then tells the server how it went.
+OUTSIDE_PAGE = b"""<!doctype html><script>
+window.__HOST__.core.invoke('report', { key: 'outside-call', value: 'ran' })
+  .then(() => fetch('/settled?resolved'), () => fetch('/settled?rejected'));
+</script>"""
+
+
 class CountingServer(http.server.ThreadingHTTPServer):
     """A local web server that counts the requests it gets."""
 
     def __init__(self):
         self.hits = 0
+        self.paths = []
         server = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 server.hits += 1
+                server.paths.append(self.path)
                 self.send_response(200)
                 self.send_header("Access-Control-Allow-Origin", "*")
+                self.send_header("Content-Type", "text/html")
                 self.end_headers()
-                self.wfile.write(b"ok")
+                self.wfile.write(OUTSIDE_PAGE if self.path == "/outside.html" else b"ok")
 
             def log_message(self, *args):
                 pass
@@ -71,6 +81,19 @@ class PageCalls(unittest.TestCase):
             self.open("guarded", "probe.html?s=outside&port=%d" % port)
             self.assertEqual(self.probe.report("guarded", "outside"), "refused")
             self.assertEqual(server.hits, 1)
+        finally:
+            server.shutdown()
+
+    def test_page_from_elsewhere_cannot_call_the_program(self):
+        server = CountingServer()
+        try:
+            target = "http://127.0.0.1:%d/outside.html" % server.server_address[1]
+            self.open("wanderer", "probe.html?s=leave&to=" + target)
+            wait_until(lambda: any(p.startswith("/settled") for p in server.paths))
+            self.assertIn("/settled?rejected", server.paths)
+            self.assertEqual(self.probe.reports("wanderer", "outside-call"), [])
+            self.assertTrue(any("chamada report recusada" in line for line in self.probe.log_lines),
+                            self.probe.log_lines)
         finally:
             server.shutdown()
 

@@ -2,10 +2,6 @@
 // a small event, the page sends N bytes to a command that answers them back, and reports.
 // Also the program-to-page fetch alone (how an overlay page receives its screenshot).
 // Starts its own Xvfb when DISPLAY is not set.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <future>
 #include <optional>
@@ -16,6 +12,7 @@
 #include "shell/app.hpp"
 #include "shell/command.hpp"
 #include "shell/gtk/gtk_platform.hpp"
+#include "support/xvfb.hpp"
 
 namespace {
 
@@ -119,31 +116,10 @@ void BM_NativeToPage(benchmark::State& state) { transfer(state, "fetch"); }
 BENCHMARK(BM_PageToNativeToPage)->Arg(1)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NativeToPage)->Arg(1)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-pid_t start_xvfb() {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipe_fds[0]);
-        freopen("/dev/null", "w", stderr);  // it reports each display number it finds taken
-        const std::string fd = std::to_string(pipe_fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipe_fds[1]);
-    std::string number;
-    char c;
-    while (read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipe_fds[0]);
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return child;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const pid_t xvfb = std::getenv("DISPLAY") ? -1 : start_xvfb();
+    const vistrel::bench::PrivateXvfb xvfb;
     setenv("NO_AT_BRIDGE", "1", 1);
     benchmark::Initialize(&argc, argv);
     std::thread(run_gtk).detach();
@@ -156,9 +132,5 @@ int main(int argc, char** argv) {
     session.ready.get_future().wait();  // the page listens
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (xvfb > 0) {
-        kill(xvfb, SIGTERM);
-        waitpid(xvfb, nullptr, 0);
-    }
-    std::_Exit(0);
+    return 0;  // the GTK thread is left running: the process ends here
 }

@@ -1,6 +1,7 @@
 #include "shell/gtk/pixel_layout.hpp"
 
 #include <bit>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -30,7 +31,7 @@ Result<void> check_pixel_layout(const PixelLayout& layout) {
 
 void copy_to_rgba(const std::uint8_t* source, std::size_t stride, std::uint32_t width, std::uint32_t height,
                   const PixelLayout& layout, std::uint8_t* target) {
-    const bool common_bgrx = layout.least_significant_byte_first && layout.red_mask == 0xFF0000u &&
+    const bool common_bgrx = std::endian::native == std::endian::little && layout.least_significant_byte_first && layout.red_mask == 0xFF0000u &&
                              layout.green_mask == 0xFF00u && layout.blue_mask == 0xFFu;
     const int red = std::countr_zero(layout.red_mask);
     const int green = std::countr_zero(layout.green_mask);
@@ -39,11 +40,13 @@ void copy_to_rgba(const std::uint8_t* source, std::size_t stride, std::uint32_t 
         const std::uint8_t* in = source + row * stride;
         std::uint8_t* out = target + std::size_t{row} * width * 4;
         if (common_bgrx) {
+            // Whole 32-bit words, so the compiler can turn the loop into vector shuffles.
             for (std::uint32_t x = 0; x < width; ++x, in += 4, out += 4) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = 0xFF;
+                std::uint32_t pixel;
+                std::memcpy(&pixel, in, 4);
+                const std::uint32_t rgba =
+                    0xFF000000u | ((pixel & 0xFFu) << 16) | (pixel & 0xFF00u) | ((pixel >> 16) & 0xFFu);
+                std::memcpy(out, &rgba, 4);
             }
             continue;
         }

@@ -3,7 +3,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <optional>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -13,7 +12,6 @@
 #include "shell/gtk/pixel_layout.hpp"
 
 namespace vistrel::shell::gtk {
-namespace {
 
 // A shared-memory image and everything it holds, released on every path.
 class SharedImage {
@@ -34,6 +32,8 @@ public:
         // Marked for removal now; the memory goes once both sides have detached.
         shmctl(segment_.shmid, IPC_RMID, nullptr);
         removed_ = true;
+        width_ = width;
+        height_ = height;
     }
     ~SharedImage() {
         if (attached_) {
@@ -47,8 +47,11 @@ public:
     SharedImage(const SharedImage&) = delete;
     SharedImage& operator=(const SharedImage&) = delete;
 
+    bool usable() const { return attached_ && segment_.shmaddr; }
+    bool fits(std::uint32_t width, std::uint32_t height) const { return width == width_ && height == height_; }
+
     XImage* read(std::int32_t x, std::int32_t y) {
-        if (!attached_ || !segment_.shmaddr) return nullptr;
+        if (!usable()) return nullptr;
         return XShmGetImage(display_, DefaultRootWindow(display_), image_, x, y, AllPlanes) ? image_ : nullptr;
     }
 
@@ -58,7 +61,13 @@ private:
     XShmSegmentInfo segment_{0, -1, nullptr, False};
     bool attached_ = false;
     bool removed_ = false;
+    std::uint32_t width_ = 0;
+    std::uint32_t height_ = 0;
 };
+
+namespace {
+
+constexpr std::size_t kKeptSizes = 4;
 
 Result<RgbaPixels> to_rgba(const XImage& image, std::uint32_t width, std::uint32_t height) {
     if (image.bits_per_pixel != 32) return fail(fmt::format("formato de pixels não suportado ({} bits)", image.bits_per_pixel));
@@ -69,15 +78,6 @@ Result<RgbaPixels> to_rgba(const XImage& image, std::uint32_t width, std::uint32
     copy_to_rgba(reinterpret_cast<const std::uint8_t*>(image.data), static_cast<std::size_t>(image.bytes_per_line),
                  width, height, layout, pixels.bytes.data());
     return pixels;
-}
-
-std::optional<Result<RgbaPixels>> capture_shared(Display* display, std::int32_t x, std::int32_t y,
-                                                 std::uint32_t width, std::uint32_t height) {
-    if (!XShmQueryExtension(display)) return std::nullopt;
-    SharedImage shared(display, width, height);
-    const XImage* image = shared.read(x, y);
-    if (!image) return std::nullopt;
-    return to_rgba(*image, width, height);
 }
 
 Result<RgbaPixels> capture_plain(Display* display, std::int32_t x, std::int32_t y, std::uint32_t width,
@@ -91,17 +91,36 @@ Result<RgbaPixels> capture_plain(Display* display, std::int32_t x, std::int32_t 
 
 }  // namespace
 
-Result<RgbaPixels> capture_root_area(Display* display, std::int32_t x, std::int32_t y, std::uint32_t width,
-                                     std::uint32_t height) {
-    const int screen = DefaultScreen(display);
-    const auto screen_width = static_cast<std::int64_t>(DisplayWidth(display, screen));
-    const auto screen_height = static_cast<std::int64_t>(DisplayHeight(display, screen));
+RootCapture::RootCapture(Display* display) : display_(display), shared_memory_(XShmQueryExtension(display)) {}
+
+RootCapture::~RootCapture() = default;
+
+SharedImage* RootCapture::shared_image(std::uint32_t width, std::uint32_t height) {
+    if (!shared_memory_) return nullptr;
+    for (auto& kept : kept_)
+        if (kept->fits(width, height)) return kept.get();
+    auto made = std::make_unique<SharedImage>(display_, width, height);
+    if (!made->usable()) {
+        shared_memory_ = false;  // e.g. a server on another machine: do not try again
+        return nullptr;
+    }
+    if (kept_.size() == kKeptSizes) kept_.erase(kept_.begin());
+    kept_.push_back(std::move(made));
+    return kept_.back().get();
+}
+
+Result<RgbaPixels> RootCapture::capture(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
+    const int screen = DefaultScreen(display_);
+    const auto screen_width = static_cast<std::int64_t>(DisplayWidth(display_, screen));
+    const auto screen_height = static_cast<std::int64_t>(DisplayHeight(display_, screen));
     if (width == 0 || height == 0 || x < 0 || y < 0 || x + std::int64_t{width} > screen_width ||
         y + std::int64_t{height} > screen_height)
         return fail(fmt::format("a área {}x{}+{}+{} não está dentro da tela {}x{}", width, height, x, y, screen_width,
                                 screen_height));
-    if (auto shared = capture_shared(display, x, y, width, height)) return std::move(*shared);
-    return capture_plain(display, x, y, width, height);
+    if (SharedImage* shared = shared_image(width, height)) {
+        if (const XImage* image = shared->read(x, y)) return to_rgba(*image, width, height);
+    }
+    return capture_plain(display_, x, y, width, height);
 }
 
 }  // namespace vistrel::shell::gtk

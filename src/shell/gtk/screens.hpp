@@ -6,12 +6,13 @@
 // coordinates of the window system to device pixels (and the pages' device pixel ratio).
 // Xft.dpi only enlarges text; folding it in would make a window of "monitor size ÷ scale"
 // smaller than its monitor.
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "shell/platform.hpp"
 
-typedef struct _XDisplay Display;
+#include "shell/gtk/screen_capture.hpp"
 
 namespace vistrel::shell::gtk {
 
@@ -32,6 +33,7 @@ private:
     const std::string display_name_;
     const float scale_;
     Display* display_ = nullptr;
+    std::unique_ptr<RootCapture> capture_;
 };
 
 }  // namespace vistrel::shell::gtk

@@ -16,6 +16,10 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
         finish_with_text(request, 404, "unknown host");
         return;
     }
+    if (!serve_page) {
+        finish_with_text(request, 500, "no page table");
+        return;
+    }
     const char* path = webkit_uri_scheme_request_get_path(request);
     PageResponse page = serve_page(path ? path : "/");
     finish_scheme_request(request, page.status, page.content_type, page.headers, std::move(page.body));

@@ -57,6 +57,26 @@ const scenarios = {
   close: async () => {
     try { report('close', { resolved: await host.window.getCurrentWindow().close() }); } catch (e) { report('close', { rejected: e }); }
   },
+  serve: async () => {
+    const missing = await fetch('nothing.html');
+    const page = await fetch('probe.html');
+    report('served', {
+      missingStatus: missing.status,
+      missingBody: await missing.text(),
+      pageStatus: page.status,
+      pageType: page.headers.get('Content-Type'),
+      policy: page.headers.get('Content-Security-Policy'),
+    });
+  },
+  toggle: async () => {
+    const current = host.window.getCurrentWindow();
+    await current.hide();
+    report('hidden', true);
+    await host.core.invoke('hold');
+    await current.show();
+    await current.setFocus();
+    report('shown', true);
+  },
   leave: async () => {
     location.href = params.get('to');
   },

@@ -70,6 +70,16 @@ class PageCalls(unittest.TestCase):
         self.assertEqual(probe.report("calls", "missing"), {"rejected": "Command no_such_command not found"})
         self.assertEqual(probe.report("calls", "globals"), ["__HOST__"])
 
+    def test_pages_come_with_their_status_type_and_headers(self):
+        # From the page without a policy: the policy's connect-src admits only the command scheme.
+        self.open("served", "unguarded.html?s=serve")
+        served = self.probe.report("served", "served")
+        self.assertEqual(served["missingStatus"], 500)
+        self.assertEqual(served["missingBody"], "asset not found: /nothing.html")
+        self.assertEqual(served["pageStatus"], 200)
+        self.assertEqual(served["pageType"], "text/html")
+        self.assertIn("script-src 'self' 'sha256-", served["policy"])
+
     def test_outside_address_is_refused_by_the_policy(self):
         server = CountingServer()
         try:

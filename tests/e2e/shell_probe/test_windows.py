@@ -25,8 +25,8 @@ class Windows(unittest.TestCase):
         cls.probe.stop()
         cls.xvfb.stop()
 
-    def open(self, label, **options):
-        result = self.probe.order("open", label=label, page="probe.html", title="probe-" + label, **options)
+    def open(self, label, page="probe.html", **options):
+        result = self.probe.order("open", label=label, page=page, title="probe-" + label, **options)
         self.assertTrue(result["ok"], result)
         return window_id(self.xvfb, "probe-" + label)
 
@@ -87,6 +87,16 @@ class Windows(unittest.TestCase):
         self.assertTrue(result["ok"], result)
         self.probe.report("ignorer", "ignoring")
         self.assertEqual(self.input_shape(window_id(self.xvfb, "probe-ignorer")), [])
+
+    def test_page_hides_shows_and_focuses_its_own_window(self):
+        window = self.open("self-toggling", page="probe.html?s=toggle")
+        self.probe.report("self-toggling", "hidden")
+        wait_until(lambda: self.map_state(window) == "IsUnMapped")
+        self.assertTrue(self.probe.order("release", label="self-toggling")["ok"])
+        self.probe.report("self-toggling", "shown")
+        wait_until(lambda: self.map_state(window) == "IsViewable")
+        focused = self.xvfb.run("xdotool", "getwindowfocus")
+        self.assertEqual(int(focused), int(window))
 
     def test_transparent_window_waits_to_be_shown_without_a_compositor(self):
         for label, reveal in (("glass-1", ("show", {})), ("glass-2", ("click_through", {"on": False})),

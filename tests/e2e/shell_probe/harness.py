@@ -60,7 +60,11 @@ class Probe:
         self.log_lines = []  # what is not a JSON message: the program's log records
         self.seen = []
         self.next_id = 0
-        threading.Thread(target=self._read, daemon=True).start()
+        self.errors = []  # standard error, read as it comes so the pipe never fills
+        self.readers = [threading.Thread(target=self._read, daemon=True),
+                        threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
+        for reader in self.readers:
+            reader.start()
 
     def _read(self):
         for line in self.process.stdout:
@@ -121,6 +125,8 @@ class Probe:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        for reader in self.readers:
+            reader.join(timeout=5)  # they end at the end of the streams
         for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
             stream.close()
         shutil.rmtree(self.runtime_dir, ignore_errors=True)

@@ -92,6 +92,7 @@ Result<AppHandle> build_app(AppBuilder builder, AppContext context) {
             if (!alive->dispatcher || !alive->dispatcher(call)) decline_unknown_command(call);
         },
         core->context.admits,
+        core->context.default_window_icon,
     });
     return app;
 }

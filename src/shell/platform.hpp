@@ -48,6 +48,7 @@ struct PageHost {
     std::function<void(CommandCall call)> dispatch;  // every page command
     // Whether the page in the window `label` may call the shell operation `operation`.
     std::function<bool(const std::string& operation, const std::string& label)> admits;
+    RgbaPixels default_icon;  // every window's icon unless it sets its own
 };
 
 class WindowSystem {

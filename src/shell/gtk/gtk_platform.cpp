@@ -1,0 +1,45 @@
+#include "shell/gtk/gtk_platform.hpp"
+
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include "shell/gtk/event_loop.hpp"
+#include "shell/gtk/screens.hpp"
+#include "shell/gtk/single_instance.hpp"
+#include "shell/gtk/window_system.hpp"
+
+namespace vistrel::shell::gtk {
+namespace {
+
+std::string display_failure() {
+    const char* name = std::getenv("DISPLAY");
+    if (!name || !*name) return "não foi possível abrir o display: a variável DISPLAY não está definida";
+    return fmt::format("não foi possível abrir o display \"{}\": o servidor X não responde ou recusou a conexão", name);
+}
+
+int window_scale(GdkDisplay* display) {
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+    return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+}
+
+}  // namespace
+
+Result<Platform> make_gtk_platform() {
+    // Hotkeys, capture and window shapes are X11 work; under Wayland GTK goes through XWayland.
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
+    GdkDisplay* display = gdk_display_get_default();
+
+    Platform platform;
+    auto loop = std::make_unique<GtkEventLoop>();
+    platform.windows = std::make_unique<GtkWindowSystem>(*loop);
+    platform.loop = std::move(loop);
+    platform.screens = std::make_unique<X11Screens>(gdk_display_get_name(display), window_scale(display));
+    platform.single_instance = std::make_unique<SocketSingleInstance>();
+    return platform;
+}
+
+}  // namespace vistrel::shell::gtk

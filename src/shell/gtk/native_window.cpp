@@ -1,0 +1,138 @@
+#include "shell/gtk/native_window.hpp"
+
+#include <cmath>
+
+#include <webkit2/webkit2.h>
+
+namespace vistrel::shell::gtk {
+namespace {
+
+int to_pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+// An app-paintable window with an alpha visual starts from fully transparent pixels.
+gboolean clear_background(GtkWidget*, cairo_t* cr, gpointer) {
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer hooks) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<NativeWindowHooks*>(hooks)->page_replaced();
+}
+
+}  // namespace
+
+NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, NativeWindowHooks hooks)
+    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view), hooks_(std::move(hooks)) {
+    apply_options(options);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(&NativeWindow::on_destroy), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&on_load_changed), &hooks_);
+
+    gtk_widget_realize(window_);
+    if (!options.minimizable || !options.maximizable) {
+        // GDK_FUNC_ALL plus a function removes that function.
+        int functions = GDK_FUNC_ALL;
+        if (!options.minimizable) functions |= GDK_FUNC_MINIMIZE;
+        if (!options.maximizable) functions |= GDK_FUNC_MAXIMIZE;
+        gdk_window_set_functions(gtk_widget_get_window(window_), static_cast<GdkWMFunction>(functions));
+    }
+    if (!options.visible) return;
+    if (options.transparent && !gdk_screen_is_composited(gtk_widget_get_screen(window_)))
+        map_pending_ = true;
+    else
+        gtk_widget_show(window_);
+}
+
+void NativeWindow::apply_options(const WindowOptions& options) {
+    GtkWindow* window = GTK_WINDOW(window_);
+    if (options.title) gtk_window_set_title(window, options.title->c_str());
+    if (options.transparent) {
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(window_)))
+            gtk_widget_set_visual(window_, rgba);
+        gtk_widget_set_app_paintable(window_, TRUE);
+        g_signal_connect(window_, "draw", G_CALLBACK(&clear_background), nullptr);
+        const GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view_, &clear);
+    }
+    gtk_window_set_decorated(window, options.decorations);
+    gtk_window_set_keep_above(window, options.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window, options.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window, options.skip_taskbar);
+    gtk_window_set_resizable(window, options.resizable);
+    gtk_window_set_focus_on_map(window, options.focused);
+    gtk_window_set_accept_focus(window, options.focusable);
+    // No shadow to remove on X11: the window has no client-side decorations, and a shadow
+    // drawn by the window manager or compositor is not the program's to switch off.
+    if (options.position) gtk_window_move(window, to_pixels(options.position->first), to_pixels(options.position->second));
+    if (options.inner_size) {
+        const int width = to_pixels(options.inner_size->first);
+        const int height = to_pixels(options.inner_size->second);
+        gtk_window_set_default_size(window, width, height);
+        // A window that cannot be resized takes the size of what it holds.
+        if (!options.resizable) gtk_widget_set_size_request(GTK_WIDGET(view_), width, height);
+    }
+}
+
+NativeWindow::~NativeWindow() {
+    if (!window_) return;
+    g_signal_handlers_disconnect_by_data(view_, &hooks_);
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+}
+
+void NativeWindow::on_destroy(GtkWidget*, NativeWindow* self) {
+    g_signal_handlers_disconnect_by_data(self->view_, &self->hooks_);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    // May delete `self`: nothing below this line.
+    self->hooks_.destroyed();
+}
+
+std::string NativeWindow::current_uri() const {
+    const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri ? uri : "";
+}
+
+void NativeWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+
+void NativeWindow::show() {
+    map_pending_ = false;
+    gtk_widget_show(window_);
+}
+
+void NativeWindow::hide() {
+    map_pending_ = false;
+    gtk_widget_hide(window_);
+}
+
+void NativeWindow::focus() {
+    map_pending_ = false;
+    gtk_window_present(GTK_WINDOW(window_));
+    gdk_window_raise(gtk_widget_get_window(window_));
+}
+
+void NativeWindow::set_click_through(bool on) {
+    GdkWindow* window = gtk_widget_get_window(window_);
+    if (on) {
+        cairo_region_t* nothing = cairo_region_create();
+        gdk_window_input_shape_combine_region(window, nothing, 0, 0);
+        cairo_region_destroy(nothing);
+        return;
+    }
+    gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
+    if (map_pending_) show();
+}
+
+void NativeWindow::close() { gtk_widget_destroy(window_); }
+
+void NativeWindow::evaluate(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+}  // namespace vistrel::shell::gtk

@@ -1,0 +1,56 @@
+#pragma once
+// One program window: a GtkWindow holding one web view, with its creation options applied.
+// Main thread only.
+//
+// A transparent window needs a compositing manager; without one X shows it black. So when the
+// screen is not composited, a transparent window created visible is realised and its page
+// loaded, but it is mapped only once shown, focused or made to take the pointer again (its page
+// asks to be shown). With a compositor it is mapped at once.
+#include <functional>
+#include <string>
+
+#include "shell/window_builder.hpp"
+
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+
+namespace vistrel::shell::gtk {
+
+struct NativeWindowHooks {
+    std::function<void()> destroyed;      // the window is gone, whoever closed it
+    std::function<void()> page_replaced;  // a new document was committed in its web view
+};
+
+class NativeWindow {
+public:
+    // Takes the floating reference of `view`.
+    NativeWindow(const WindowOptions& options, WebKitWebView* view, NativeWindowHooks hooks);
+    ~NativeWindow();
+    NativeWindow(const NativeWindow&) = delete;
+    NativeWindow& operator=(const NativeWindow&) = delete;
+
+    WebKitWebView* view() const { return view_; }
+    // The URI of the document the web view shows now.
+    std::string current_uri() const;
+
+    void load(const std::string& uri);
+    void show();
+    void hide();
+    void focus();
+    // On: the pointer passes through (empty input shape). Off: the whole window takes it again.
+    void set_click_through(bool on);
+    void close();
+    // Runs `script` in the page's main world, not waiting for it.
+    void evaluate(const std::string& script);
+
+private:
+    static void on_destroy(GtkWidget* widget, NativeWindow* self);
+    void apply_options(const WindowOptions& options);
+
+    GtkWidget* window_;
+    WebKitWebView* view_;
+    NativeWindowHooks hooks_;
+    bool map_pending_ = false;
+};
+
+}  // namespace vistrel::shell::gtk

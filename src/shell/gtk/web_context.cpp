@@ -1,0 +1,52 @@
+#include "shell/gtk/web_context.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include "shell/gtk/host_script.hpp"
+#include "shell/gtk/schemes.hpp"
+
+namespace vistrel::shell::gtk {
+namespace {
+
+WebKitUserContentManager* new_content_manager() {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitUserScript* script =
+        webkit_user_script_new(kHostScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    return content;
+}
+
+}  // namespace
+
+WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(webkit_web_context_new_ephemeral()) {
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+    for (const char* scheme : {kPageScheme, kCommandScheme}) {
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme);
+    }
+    register_page_scheme(context_, std::move(serve_page));
+    register_ipc_scheme(context_, std::move(on_call));
+
+    WebKitUserContentManager* content = new_content_manager();
+    process_holder_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                   "user-content-manager", content, nullptr));
+    g_object_ref_sink(process_holder_);
+    g_object_unref(content);
+    // A blank document of the pages' own origin starts the web process the windows will share.
+    webkit_web_view_load_html(process_holder_, "", (std::string(kPageOrigin) + "/").c_str());
+}
+
+WebContext::~WebContext() {
+    gtk_widget_destroy(GTK_WIDGET(process_holder_));
+    g_object_unref(process_holder_);
+    g_object_unref(context_);
+}
+
+WebKitWebView* WebContext::new_web_view() {
+    return WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(process_holder_));
+}
+
+}  // namespace vistrel::shell::gtk

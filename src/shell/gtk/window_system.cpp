@@ -1,0 +1,139 @@
+#include "shell/gtk/window_system.hpp"
+
+#include <fmt/format.h>
+#include <gtk/gtk.h>
+
+#include "shell/gtk/main_thread_call.hpp"
+#include "shell/gtk/schemes.hpp"
+
+namespace vistrel::shell::gtk {
+namespace {
+
+void set_default_icon(const RgbaPixels& icon) {
+    if (icon.width == 0 || icon.height == 0 || icon.bytes.size() < std::size_t{icon.width} * icon.height * 4) return;
+    GBytes* pixels = g_bytes_new(icon.bytes.data(), icon.bytes.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(pixels);
+}
+
+Result<void> missing(const std::string& label) { return fail(fmt::format("janela {} não encontrada", label)); }
+
+}  // namespace
+
+GtkWindowSystem::GtkWindowSystem(GtkEventLoop& loop) : loop_(loop) {}
+
+GtkWindowSystem::~GtkWindowSystem() {
+    windows_.clear();
+    web_.reset();
+}
+
+void GtkWindowSystem::attach(PageHost host) {
+    host_ = std::move(host);
+    set_default_icon(host_.default_icon);
+    web_ = std::make_unique<WebContext>(host_.serve_page, [this](std::shared_ptr<IpcRequest> request, IpcCall call) {
+        on_page_call(std::move(request), std::move(call));
+    });
+}
+
+Result<void> GtkWindowSystem::build_webview_window(const WindowOptions& options) {
+    return call_on_main_thread(loop_, [this, &options] { return build_on_main(options); });
+}
+
+Result<void> GtkWindowSystem::build_on_main(const WindowOptions& options) {
+    if (!web_) return fail("o sistema de janelas ainda não foi ligado ao programa");
+    if (options.label.empty()) return fail("uma janela precisa de um rótulo");
+    {
+        std::lock_guard lock(labels_mutex_);
+        if (!labels_.insert(options.label).second)
+            return fail(fmt::format("já existe uma janela com o rótulo {}", options.label));
+    }
+    const std::string label = options.label;
+    NativeWindowHooks hooks{
+        [this, label] { forget(label); },
+        [this, label] { events_.page_replaced(label); },
+    };
+    auto window = std::make_shared<NativeWindow>(options, web_->new_web_view(), std::move(hooks));
+    windows_.emplace(label, window);
+    window->load(page_url(options.page));
+    return {};
+}
+
+bool GtkWindowSystem::window_exists(const std::string& label) const {
+    std::lock_guard lock(labels_mutex_);
+    return labels_.count(label) > 0;
+}
+
+std::vector<std::string> GtkWindowSystem::window_labels() const {
+    std::lock_guard lock(labels_mutex_);
+    return {labels_.begin(), labels_.end()};
+}
+
+GtkWindowSystem::WindowPtr GtkWindowSystem::find(const std::string& label) const {
+    auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second;
+}
+
+void GtkWindowSystem::forget(const std::string& label) {
+    windows_.erase(label);
+    events_.forget(label);
+    {
+        std::lock_guard lock(labels_mutex_);
+        labels_.erase(label);
+    }
+    if (windows_.empty()) loop_.post([this] { loop_.raise_exit_request(std::nullopt); });
+}
+
+template <typename F>
+Result<void> GtkWindowSystem::with_window(const std::string& label, F change) {
+    return call_on_main_thread(loop_, [this, &label, &change]() -> Result<void> {
+        auto window = find(label);
+        if (!window) return missing(label);
+        change(*window);
+        return {};
+    });
+}
+
+Result<void> GtkWindowSystem::close_window(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.close(); });
+}
+
+Result<void> GtkWindowSystem::show_window(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.show(); });
+}
+
+Result<void> GtkWindowSystem::hide_window(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.hide(); });
+}
+
+Result<void> GtkWindowSystem::focus_window(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.focus(); });
+}
+
+Result<void> GtkWindowSystem::set_window_click_through(const std::string& label, bool on) {
+    return with_window(label, [on](NativeWindow& window) { window.set_click_through(on); });
+}
+
+void GtkWindowSystem::deliver(NativeWindow& window, const std::string& event, const Json& payload) {
+    const auto dump = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    window.evaluate(fmt::format("window.__HOST__&&window.__HOST__.__deliver({},{});", dump(Json(event)), dump(payload)));
+}
+
+Result<void> GtkWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
+                                                   const Json& payload) {
+    return with_window(label, [this, &label, &event, &payload](NativeWindow& window) {
+        if (events_.deliver_or_hold(label, event, payload)) deliver(window, event, payload);
+    });
+}
+
+Result<void> GtkWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
+    return call_on_main_thread(loop_, [this, &event, &payload]() -> Result<void> {
+        for (auto& [label, window] : windows_)
+            if (events_.listening(label, event)) deliver(*window, event, payload);
+        return {};
+    });
+}
+
+}  // namespace vistrel::shell::gtk

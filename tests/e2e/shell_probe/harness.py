@@ -1,0 +1,153 @@
+"""Runs the shell probe under a private Xvfb and talks to it in JSON lines."""
+import json
+import os
+import queue
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+import uuid
+
+PROBE = os.environ.get("VISTREL_SHELL_PROBE", "")
+TIMEOUT = 20
+
+
+class Xvfb:
+    """An X server on a free display number (it picks the number and tells us)."""
+
+    def __init__(self, size="1280x800x24"):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def run(self, *args, check=True):
+        """Runs an X client on this display and returns its standard output."""
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run(args, env=env, check=check, capture_output=True, text=True).stdout
+
+    def run_bytes(self, *args):
+        env = dict(os.environ, DISPLAY=self.display)
+        return subprocess.run(args, env=env, check=True, capture_output=True).stdout
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Probe:
+    def __init__(self, display, runtime_dir=None, identifier=None, extra_env=None):
+        self.runtime_dir = runtime_dir or tempfile.mkdtemp(prefix="vistrel-probe-")
+        self.identifier = identifier or "com.vistrel.probe." + uuid.uuid4().hex[:8]
+        self.env = dict(os.environ, NO_AT_BRIDGE="1", XDG_RUNTIME_DIR=self.runtime_dir,
+                        VISTREL_PROBE_ID=self.identifier)
+        if display is None:
+            self.env.pop("DISPLAY", None)
+        else:
+            self.env["DISPLAY"] = display
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.env.update(extra_env or {})
+        self.process = subprocess.Popen([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, env=self.env, text=True)
+        self.messages = queue.Queue()
+        self.log_lines = []  # what is not a JSON message: the program's log records
+        self.seen = []
+        self.next_id = 0
+        self.errors = []  # standard error, read as it comes so the pipe never fills
+        self.readers = [threading.Thread(target=self._read, daemon=True),
+                        threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            if line.startswith("{"):
+                self.messages.put(json.loads(line))
+            else:
+                self.log_lines.append(line.rstrip("\n"))
+
+    def wait_for(self, match, timeout=TIMEOUT):
+        """The first message (seen before or arriving now) for which match(message) holds."""
+        for message in self.seen:
+            if match(message):
+                return message
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no matching message; seen: %s" % self.seen[-20:])
+            try:
+                message = self.messages.get(timeout=left)
+            except queue.Empty:
+                continue
+            self.seen.append(message)
+            if match(message):
+                return message
+
+    def wait_ready(self):
+        return self.wait_for(lambda m: m["kind"] == "ready")
+
+    def order(self, op, **fields):
+        """Sends an order and returns its result message."""
+        self.next_id += 1
+        fields.update(op=op, id=self.next_id)
+        self.process.stdin.write(json.dumps(fields) + "\n")
+        self.process.stdin.flush()
+        ident = self.next_id
+        return self.wait_for(lambda m: m["kind"] == "result" and m["id"] == ident)
+
+    def report(self, label, key, timeout=TIMEOUT):
+        return self.wait_for(lambda m: m["kind"] == "report" and m["label"] == label and m["key"] == key,
+                             timeout)["value"]
+
+    def reports(self, label, key):
+        """Every report of `key` from `label` received so far (after draining what is queued)."""
+        self.drain()
+        return [m["value"] for m in self.seen
+                if m["kind"] == "report" and m["label"] == label and m["key"] == key]
+
+    def drain(self, quiet=0.3):
+        """Collects what arrives until nothing has come for `quiet` seconds."""
+        while True:
+            try:
+                self.seen.append(self.messages.get(timeout=quiet))
+            except queue.Empty:
+                return
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        for reader in self.readers:
+            reader.join(timeout=5)  # they end at the end of the streams
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            stream.close()
+        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+def window_id(xvfb, title, timeout=TIMEOUT):
+    """The X window whose title is `title` (mapped or not)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        ids = xvfb.run("xdotool", "search", "--name", "^%s$" % title, check=False).split()
+        if ids:
+            return ids[0]
+        time.sleep(0.1)
+    raise AssertionError("no window titled " + title)
+
+
+def wait_until(predicate, timeout=TIMEOUT, step=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    raise AssertionError("condition not met in time")

@@ -1,0 +1,55 @@
+"""Monitors as XRandR lists them, and captured pixels equal to what X holds."""
+import os
+import tempfile
+import unittest
+
+from harness import Probe, Xvfb
+
+
+class Screens(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb("1280x800x24")
+        cls.xvfb.run("xrandr", "--setmonitor", "left", "632/170x800/212+0+0", "none")
+        cls.xvfb.run("xrandr", "--setmonitor", "right", "648/170x800/212+632+0", "none")
+        # A pattern with edges and two colours, so an offset or a channel swap shows.
+        cls.xvfb.run("xsetroot", "-mod", "7", "5", "-fg", "#ff8010", "-bg", "#1040c0")
+        cls.probe = Probe(cls.xvfb.display)
+        cls.probe.wait_ready()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.probe.stop()
+        cls.xvfb.stop()
+
+    def test_monitors_in_system_order(self):
+        listed = self.xvfb.run("xrandr", "--listmonitors").splitlines()[1:]
+        names = [line.split()[1].lstrip("+*") for line in listed]
+        monitors = self.probe.order("monitors")["value"]
+        self.assertEqual([m["name"] for m in monitors], names)
+        left, right = monitors[0], monitors[1]
+        self.assertEqual((left["x"], left["y"], left["width"], left["height"]), (0, 0, 632, 800))
+        self.assertEqual((right["x"], right["y"], right["width"], right["height"]), (632, 0, 648, 800))
+        self.assertTrue(all(m["scale_factor"] == 1.0 for m in monitors))
+
+    def screen_area(self, geometry):
+        return self.xvfb.run_bytes("import", "-window", "root", "-crop", geometry, "-depth", "8", "rgba:-")
+
+    def test_capture_equals_the_screen_pixels(self):
+        for index, (width, geometry) in enumerate(((632, "632x800+0+0"), (648, "648x800+632+0"))):
+            with self.subTest(monitor=index), tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "capture.rgba")
+                result = self.probe.order("capture", index=index, file=path)
+                self.assertTrue(result["ok"], result)
+                self.assertEqual(result["value"], {"width": width, "height": 800})
+                with open(path, "rb") as captured:
+                    pixels = captured.read()
+                self.assertEqual(len(pixels), width * 800 * 4)
+                self.assertEqual(set(pixels[3::4]), {255})
+                self.assertTrue(pixels == self.screen_area(geometry), "captured pixels differ from the screen")
+                if index == 1:  # the pattern does not repeat at this offset: a wrong origin would show
+                    self.assertFalse(pixels == self.screen_area("648x800+0+0"), "monitor position ignored")
+
+
+if __name__ == "__main__":
+    unittest.main()

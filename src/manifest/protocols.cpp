@@ -4,10 +4,6 @@
 
 namespace vistrel::manifest {
 
-std::string page_url(std::string_view relative_path) {
-    return fmt::format("{}://{}/{}", kPageScheme, kPseudoHost, relative_path);
-}
-
 std::vector<std::string> protocol_sources(std::string_view scheme) {
     return {fmt::format("{}:", scheme), fmt::format("http://{}.{}", scheme, kPseudoHost)};
 }

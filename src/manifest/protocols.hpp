@@ -11,15 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/protocols.hpp"
+
 namespace vistrel::manifest {
 
-inline constexpr std::string_view kPageScheme = "vistrel";
-inline constexpr std::string_view kCommandScheme = "vistrel-ipc";
-inline constexpr std::string_view kAssetScheme = "vistrel-asset";
-inline constexpr std::string_view kPseudoHost = "localhost";
-
-// "vistrel://localhost/" followed by a path relative to the page tree ("windows/config.html").
-std::string page_url(std::string_view relative_path);
+using shell::kAssetScheme;
+using shell::kCommandScheme;
+using shell::kPageScheme;
+using shell::kPseudoHost;
+using shell::page_url;
 
 // {"<scheme>:", "http://<scheme>.localhost"}
 std::vector<std::string> protocol_sources(std::string_view scheme);

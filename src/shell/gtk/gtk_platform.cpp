@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include "shell/gtk/desktop_facilities.hpp"
 #include "shell/gtk/event_loop.hpp"
 #include "shell/gtk/screens.hpp"
 #include "shell/gtk/single_instance.hpp"
@@ -39,6 +40,7 @@ Result<Platform> make_gtk_platform() {
     platform.loop = std::move(loop);
     platform.screens = std::make_unique<X11Screens>(gdk_display_get_name(display), window_scale(display));
     platform.single_instance = std::make_unique<SocketSingleInstance>();
+    add_desktop_facilities(platform);
     return platform;
 }
 

@@ -56,7 +56,8 @@ class Launch:
     returncode: int
     stdout: str
     stderr: str
-    started: float  # monotonic time just before it was started
+    started: float  # monotonic times just before it was started and once it had ended
+    ended: float
 
 
 def run_program(env, *args, timeout=WAIT, executable=None):
@@ -64,7 +65,7 @@ def run_program(env, *args, timeout=WAIT, executable=None):
     started = time.monotonic()
     done = subprocess.run([executable or PROGRAM, *args], env=env, capture_output=True, text=True,
                           timeout=timeout, stdin=subprocess.DEVNULL)
-    return Launch(done.returncode, done.stdout, done.stderr, started)
+    return Launch(done.returncode, done.stdout, done.stderr, started, time.monotonic())
 
 
 class Program:

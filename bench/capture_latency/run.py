@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Trigger → capture on screen, measured from the outside on the real program.
+
+Usage: run.py <vistrel executable> [captures per size and trigger, default 20]
+
+For each screen size the program runs under its own Xvfb. Each capture is triggered either by a
+second launch or by the hotkey (`xdotool key Print`); the time just before that process starts is
+the trigger. The steps are timed by the arrival of the program's log records on its standard output:
+
+  handover  second launch only: the second process's whole run, until it has handed over and ended
+  capture   trigger → "do_start_capture: fast path" (for a second launch including the handover;
+            then grab, PNG encode, store)
+  page      that record → "show_overlay" (event to the page, fetch, decode, draw)
+  total     trigger → "show_overlay"
+
+After each capture Escape ends it and the next waits for the fresh overlay's page to be ready, so
+every capture takes the fast path. Screen content: a picture of random cells (a worst case for
+the PNG encoder next to a plain desktop).
+"""
+import os
+import statistics
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tests", "e2e"))
+
+from lib import overlay  # noqa: E402
+from lib.program import Program, UserHome  # noqa: E402
+from lib.x_session import XSession  # noqa: E402
+
+SIZES = ((1920, 1080), (3840, 2160))
+READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
+FAST_PATH = r"do_start_capture: fast path"
+SHOWN = r"show_overlay: overlay-0$"
+PRELOADED = r"preload: overlay overlay-0 criado$"
+
+
+def second_launch(program, session):
+    launch = program.second_launch()
+    if launch.returncode != 0:
+        raise RuntimeError("the second launch failed: " + launch.stderr)
+    return launch.started, {"handover": launch.ended - launch.started}
+
+
+def hotkey(program, session):
+    started = time.monotonic()
+    session.run("xdotool", "key", "Print")
+    return started, {}
+
+
+TRIGGERS = {"launch": second_launch, "hotkey": hotkey}
+
+
+def measure(executable, width, height, trigger, captures):
+    steps = {}
+    with XSession("%dx%d" % (width, height)) as session:
+        session.show_picture()
+        home = UserHome()
+        program = Program(session, home, executable=executable)
+        try:
+            program.wait_for_log(READY)
+            for _ in range(captures):
+                started, own_steps = TRIGGERS[trigger](program, session)
+                captured, _ = program.wait_for_log(FAST_PATH)
+                shown, _ = program.wait_for_log(SHOWN)
+                own_steps.update(capture=captured - started, page=shown - captured, total=shown - started)
+                for step, seconds in own_steps.items():
+                    steps.setdefault(step, []).append(seconds * 1000)
+                overlay.wait_for_input(session, (0, 0, width, height))
+                session.run("xdotool", "key", "Escape")
+                program.wait_for_log(PRELOADED)
+                program.wait_for_log(READY)
+        finally:
+            program.stop()
+            home.remove()
+    return steps
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    executable = os.path.abspath(sys.argv[1])
+    captures = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+    print("%-10s %-7s %-9s %8s %8s %8s %8s   (ms, %d captures)" % ("size", "trigger", "step", "median", "p90",
+                                                                    "min", "max", captures))
+    for width, height in SIZES:
+        for trigger in TRIGGERS:
+            for step, ms in measure(executable, width, height, trigger, captures).items():
+                ms.sort()
+                print("%-10s %-7s %-9s %8.1f %8.1f %8.1f %8.1f" % (
+                    "%dx%d" % (width, height), trigger, step, statistics.median(ms), ms[int(0.9 * (len(ms) - 1))],
+                    ms[0], ms[-1]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

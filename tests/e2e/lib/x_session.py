@@ -23,7 +23,7 @@ import time
 WAIT = 30  # seconds any single step may take before a test fails (generous: the machine may be busy)
 
 
-def wait_until(predicate, what, timeout=WAIT, step=0.05):
+def wait_until(predicate, what="a condition", timeout=WAIT, step=0.05):
     """Polls predicate until it returns something true, and returns that."""
     deadline = time.monotonic() + timeout
     while True:

@@ -4,42 +4,32 @@ import os
 import queue
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import uuid
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+
+from lib.x_session import XSession, wait_until  # noqa: E402,F401  (wait_until: for the tests)
+
 PROBE = os.environ.get("VISTREL_SHELL_PROBE", "")
 TIMEOUT = 20
 
 
-class Xvfb:
-    """An X server on a free display number (it picks the number and tells us)."""
+class Xvfb(XSession):
+    """The shared X session (tests/e2e/lib), under the names these tests use."""
 
     def __init__(self, size="1280x800x24"):
-        read, write = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", size, "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as numbers:
-            number = numbers.readline().strip()
-        if not number:
-            raise RuntimeError("Xvfb did not start")
-        self.display = ":" + number
-
-    def run(self, *args, check=True):
-        """Runs an X client on this display and returns its standard output."""
-        env = dict(os.environ, DISPLAY=self.display)
-        return subprocess.run(args, env=env, check=check, capture_output=True, text=True).stdout
+        screen, depth = size.rsplit("x", 1)
+        super().__init__(screen, int(depth))
 
     def run_bytes(self, *args):
-        env = dict(os.environ, DISPLAY=self.display)
-        return subprocess.run(args, env=env, check=True, capture_output=True).stdout
+        return self.run(*args, binary=True)
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait()
+        self.close()
 
 
 class Probe:
@@ -134,20 +124,5 @@ class Probe:
 
 def window_id(xvfb, title, timeout=TIMEOUT):
     """The X window whose title is `title` (mapped or not)."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        ids = xvfb.run("xdotool", "search", "--name", "^%s$" % title, check=False).split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    raise AssertionError("no window titled " + title)
-
-
-def wait_until(predicate, timeout=TIMEOUT, step=0.1):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    raise AssertionError("condition not met in time")
+    return wait_until(lambda: next(iter(xvfb.window_ids("--name", "^%s$" % title)), None),
+                      "a window titled " + title, timeout, step=0.1)

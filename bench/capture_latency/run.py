@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Trigger → capture on screen, measured from the outside on the real program.
 
-Usage: run.py <vistrel executable> [captures per size and trigger, default 20]
+Usage: run.py <vistrel executable> [captures per case, default 20]
 
-For each screen size the program runs under its own Xvfb. Each capture is triggered either by a
-second launch or by the hotkey (`xdotool key Print`); the time just before that process starts is
-the trigger. The steps are timed by the arrival of the program's log records on its standard output:
+For each screen size, with and without a compositor, the program runs under its own Xvfb. Each
+capture is triggered either by a second launch or by the hotkey (`xdotool key Print`); the time
+just before that process starts is the trigger. The steps are timed by the arrival of the
+program's log records on its standard output and by one screen pixel read straight from the X
+server every millisecond or so:
 
-  handover  second launch only: the second process's whole run, until it has handed over and ended
-  capture   trigger → "do_start_capture: fast path" (for a second launch including the handover;
-            then grab, PNG encode, store)
-  page      that record → "show_overlay" (event to the page, fetch, decode, draw)
-  total     trigger → "show_overlay"
+  handover   second launch only: the second process's whole run, until it has handed over and ended
+  capture    trigger → "do_start_capture: fast path" (for a second launch including the handover;
+             then grab, PNG encode, store)
+  page       that record → "show_overlay" (event to the page, fetch, decode, draw, show)
+  paint      "show_overlay" → the capture's pixels on the screen (the web view's frame; the map)
+  to-show    trigger → "show_overlay"
+  on-screen  trigger → the capture's pixels on the screen
+  black      how long the screen showed black before that (a window mapped before it has a frame)
 
 After each capture Escape ends it and the next waits for the fresh overlay's page to be ready, so
 every capture takes the fast path. Screen content: a picture of random cells (a worst case for
@@ -26,7 +31,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 
 from lib import overlay  # noqa: E402
 from lib.program import Program, UserHome  # noqa: E402
-from lib.x_session import XSession  # noqa: E402
+from lib.x_session import PixelReader, XSession  # noqa: E402
 
 SIZES = ((1920, 1080), (3840, 2160))
 READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
@@ -51,19 +56,42 @@ def hotkey(program, session):
 TRIGGERS = {"launch": second_launch, "hotkey": hotkey}
 
 
-def measure(executable, width, height, trigger, captures):
+def wait_for_paint(reader, x, y, desktop, timeout=10):
+    """Polls one pixel until it is neither the desktop's nor black: the dimmed capture. Returns the
+    time of that and the time the pixel first turned black (or None)."""
+    black = None
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        colour = reader.pixel(x, y)
+        now = time.monotonic()
+        if colour == (0, 0, 0):
+            black = black or now
+        elif colour != desktop:
+            return now, black
+    raise RuntimeError("the capture never showed on the screen")
+
+
+def measure(executable, width, height, compositor, trigger, captures):
     steps = {}
     with XSession("%dx%d" % (width, height)) as session:
-        session.show_picture()
+        picture = session.show_picture()
+        if compositor:
+            session.start_compositor()
+        x, y = width // 2 + 3, height // 2 + 3
+        desktop = tuple(picture[(y * width + x) * 4:(y * width + x) * 4 + 3])
+        reader = PixelReader(session)
         home = UserHome()
         program = Program(session, home, executable=executable)
         try:
             program.wait_for_log(READY)
             for _ in range(captures):
                 started, own_steps = TRIGGERS[trigger](program, session)
+                painted, black = wait_for_paint(reader, x, y, desktop)
                 captured, _ = program.wait_for_log(FAST_PATH)
                 shown, _ = program.wait_for_log(SHOWN)
-                own_steps.update(capture=captured - started, page=shown - captured, total=shown - started)
+                own_steps.update({"capture": captured - started, "page": shown - captured, "paint": painted - shown,
+                                  "to-show": shown - started, "on-screen": painted - started,
+                                  "black": painted - black if black else 0.0})
                 for step, seconds in own_steps.items():
                     steps.setdefault(step, []).append(seconds * 1000)
                 overlay.wait_for_input(session, (0, 0, width, height))
@@ -73,6 +101,7 @@ def measure(executable, width, height, trigger, captures):
         finally:
             program.stop()
             home.remove()
+            reader.close()
     return steps
 
 
@@ -82,15 +111,16 @@ def main():
         return 2
     executable = os.path.abspath(sys.argv[1])
     captures = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    print("%-10s %-7s %-9s %8s %8s %8s %8s   (ms, %d captures)" % ("size", "trigger", "step", "median", "p90",
-                                                                    "min", "max", captures))
+    print("%-10s %-11s %-7s %-10s %8s %8s %8s %8s   (ms, %d captures)" % (
+        "size", "compositor", "trigger", "step", "median", "p90", "min", "max", captures))
     for width, height in SIZES:
-        for trigger in TRIGGERS:
-            for step, ms in measure(executable, width, height, trigger, captures).items():
-                ms.sort()
-                print("%-10s %-7s %-9s %8.1f %8.1f %8.1f %8.1f" % (
-                    "%dx%d" % (width, height), trigger, step, statistics.median(ms), ms[int(0.9 * (len(ms) - 1))],
-                    ms[0], ms[-1]))
+        for compositor in (False, True):
+            for trigger in TRIGGERS:
+                for step, ms in measure(executable, width, height, compositor, trigger, captures).items():
+                    ms.sort()
+                    print("%-10s %-11s %-7s %-10s %8.1f %8.1f %8.1f %8.1f" % (
+                        "%dx%d" % (width, height), "xcompmgr" if compositor else "none", trigger, step,
+                        statistics.median(ms), ms[int(0.9 * (len(ms) - 1))], ms[0], ms[-1]), flush=True)
     return 0
 
 

@@ -12,6 +12,8 @@ The X server is Xvfb on a number it picks itself (-displayfd) and it survives it
 points the session bus at a socket that does not exist until `start_bus`. Every process started
 here is ended by `close`, newest first; their standard error is kept under `logs_folder`.
 """
+import ctypes
+import ctypes.util
 import os
 import random
 import shutil
@@ -258,3 +260,45 @@ class ButtonWatcher:
     def presses(self):
         return sum(1 for line in list(self.lines) if line.startswith("ButtonPress"))
 
+
+class PixelReader:
+    """Reads single screen pixels straight from the X server (Xlib through ctypes): cheap enough to
+    poll every millisecond or two, unlike a screenshot, so it can time when something appears."""
+
+    _ZPIXMAP, _ALL_PLANES = 2, 0xFFFFFFFF
+
+    class _Image(ctypes.Structure):  # the head of Xlib's XImage, up to its data pointer
+        _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                    ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_uint8))]
+
+    def __init__(self, session):
+        self.xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.xlib.XOpenDisplay.restype = ctypes.c_void_p
+        self.xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.xlib.XGetImage.restype = ctypes.POINTER(self._Image)
+        self.xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                        ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.xlib.XFree.argtypes = [ctypes.c_void_p]
+        self.xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.xlib.XOpenDisplay(session.display.encode())
+        if not self.display:
+            raise RuntimeError("cannot open display " + session.display)
+        self.root = self.xlib.XDefaultRootWindow(self.display)
+
+    def pixel(self, x, y):
+        """(red, green, blue) at x, y of a 24-bit TrueColor screen."""
+        image = self.xlib.XGetImage(self.display, self.root, x, y, 1, 1, self._ALL_PLANES, self._ZPIXMAP)
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        blue, green, red = image.contents.data[0], image.contents.data[1], image.contents.data[2]
+        # What XDestroyImage does for an image Xlib made: its data, then the record.
+        self.xlib.XFree(image.contents.data)
+        self.xlib.XFree(image)
+        return red, green, blue
+
+    def close(self):
+        if self.display:
+            self.xlib.XCloseDisplay(self.display)
+            self.display = None

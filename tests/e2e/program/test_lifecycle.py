@@ -149,6 +149,21 @@ class Lifecycle(unittest.TestCase):
         now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
         self.assertLess(abs((now - stamp).total_seconds()), 120, "the records' time is not UTC")
 
+    def test_log_file_is_appended_to_and_begun_anew_at_its_limit(self):
+        for size, kept in ((40000, False), (20000, True)):
+            with self.subTest(size=size):
+                os.makedirs(os.path.dirname(self.home.log_file), exist_ok=True)
+                earlier = ("x" * 99 + "\n") * (size // 100) + "y" * (size % 100)
+                with open(self.home.log_file, "w") as log:
+                    log.write(earlier)
+                program = self.start()
+                with open(self.home.log_file) as log:
+                    text = log.read()
+                self.assertEqual(text.startswith(earlier), kept)
+                self.assertIn(program.texts()[0] + "\n", text)
+                self.choose_sair()
+                self.assertEqual(program.exit_code(), 0)
+
     def test_a_killed_instance_does_not_block_the_next_start(self):
         socket = os.path.join(self.home.env["XDG_RUNTIME_DIR"], "%s-%d.sock" % (IDENTIFIER, os.getuid()))
         crashed = self.start()

@@ -1,6 +1,7 @@
 // The program's PNG encoder beside single-threaded libpng and libspng, each at its fastest
-// level with adaptive filtering, on synthetic 1080p and 4K desktop frames. Wall-clock time
-// (the program's encoder uses several threads); the counter "bytes" is the file size.
+// level with adaptive filtering, on synthetic 1080p and 4K desktop frames. "Time" is wall-clock
+// time, "CPU" the whole process's (the program's encoder uses several threads); the counter
+// "bytes" is the file size.
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -56,7 +57,7 @@ void frames(benchmark::internal::Benchmark* bench) {
         bench->Args({content, 1920, 1080});
         bench->Args({content, 3840, 2160});
     }
-    bench->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
+    bench->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(0.5)->Repetitions(7)->ReportAggregatesOnly(true);
 }
 
 BENCHMARK_CAPTURE(encode, vistrel, encode_with_vistrel)->Apply(frames);

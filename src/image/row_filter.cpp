@@ -39,16 +39,16 @@ std::uint64_t cost_of(const std::uint8_t* bytes, std::size_t n) {
 
 // Each filter writes the residual of row[i] against its predictor; bytes left of the
 // first pixel count as 0.
-void sub(const std::uint8_t* row, std::uint8_t* out, std::size_t n) {
+void sub(const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::size_t n) {
     for (std::size_t i = 0; i < kPixelBytes && i < n; ++i) out[i] = row[i];
     for (std::size_t i = kPixelBytes; i < n; ++i) out[i] = row[i] - row[i - kPixelBytes];
 }
 
-void up(const std::uint8_t* prior, const std::uint8_t* row, std::uint8_t* out, std::size_t n) {
+void up(const std::uint8_t* __restrict prior, const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) out[i] = row[i] - prior[i];
 }
 
-void average(const std::uint8_t* prior, const std::uint8_t* row, std::uint8_t* out, std::size_t n) {
+void average(const std::uint8_t* __restrict prior, const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::size_t n) {
     for (std::size_t i = 0; i < kPixelBytes && i < n; ++i) out[i] = row[i] - (prior[i] >> 1);
     for (std::size_t i = kPixelBytes; i < n; ++i) {
         out[i] = row[i] - static_cast<std::uint8_t>((row[i - kPixelBytes] + prior[i]) >> 1);
@@ -63,7 +63,7 @@ inline std::uint8_t paeth_predictor(std::int16_t a, std::int16_t b, std::int16_t
     return static_cast<std::uint8_t>((pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c));
 }
 
-void paeth(const std::uint8_t* prior, const std::uint8_t* row, std::uint8_t* out, std::size_t n) {
+void paeth(const std::uint8_t* __restrict prior, const std::uint8_t* __restrict row, std::uint8_t* __restrict out, std::size_t n) {
     // With a and c both 0 the predictor is the byte above.
     for (std::size_t i = 0; i < kPixelBytes && i < n; ++i) out[i] = row[i] - prior[i];
     for (std::size_t i = kPixelBytes; i < n; ++i) {

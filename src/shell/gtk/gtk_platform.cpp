@@ -31,6 +31,9 @@ int window_scale(GdkDisplay* display) {
 Result<Platform> make_gtk_platform() {
     // Hotkeys, capture and window shapes are X11 work; under Wayland GTK goes through XWayland.
     gdk_set_allowed_backends("x11");
+    // Pages draw 2D canvases only: without WebKit's accelerated compositing the shared web
+    // process needs about half the memory. A value already in the environment wins.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
     if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
     GdkDisplay* display = gdk_display_get_default();
 

@@ -10,7 +10,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 
 from lib import overlay  # noqa: E402
 from lib.program import Program, UserHome  # noqa: E402
-from lib.x_session import ButtonWatcher, XSession, wait_until  # noqa: E402
+from lib.x_session import ButtonWatcher, PixelReader, XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 WATCHER = (40, 620, 160, 120)  # an ordinary window under the overlay: x, y, width, height
@@ -126,6 +126,24 @@ class CaptureTests:
         self.program.wait_for_log(PRELOADED)
         self.program.wait_for_log(READY)
         self.screen_is_the_desktop()
+
+    def test_capture_appears_without_a_black_frame(self):
+        reader = PixelReader(self.x)
+        self.addCleanup(reader.close)
+        x, y = WIDTH // 2, HEIGHT // 3
+        desktop = tuple(self.desktop[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
+        seen = set()
+
+        def drawn():
+            colour = reader.pixel(x, y)
+            seen.add(colour)
+            return colour not in (desktop, (0, 0, 0))
+        self.x.run("xdotool", "key", "Print")  # returns at once, unlike a second launch
+        wait_until(drawn, "the capture on the screen", step=0.001)
+        self.assertNotIn((0, 0, 0), seen, "the screen went black before the capture showed")
+        self.program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
+        self.end_capture()
 
     def test_escape_cancels_and_a_fresh_overlay_comes_back(self):
         self.start_capture()

@@ -96,8 +96,7 @@ def measure(executable, width, height, compositor, trigger, captures):
                     steps.setdefault(step, []).append(seconds * 1000)
                 overlay.wait_for_input(session, (0, 0, width, height))
                 session.run("xdotool", "key", "Escape")
-                program.wait_for_log(PRELOADED)
-                program.wait_for_log(READY)
+                program.wait_for_logs(PRELOADED, READY)
         finally:
             program.stop()
             home.remove()

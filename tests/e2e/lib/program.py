@@ -128,6 +128,13 @@ class Program:
                         pattern, " (the program has ended)" if ended else "", self.describe()))
                 self.changed.wait(left)
 
+    def wait_for_logs(self, *patterns, timeout=WAIT):
+        """A line after the cursor for each pattern, in any order (records of different threads
+        may come either way round); the cursor moves past the last of them."""
+        start = self.cursor
+        for pattern in patterns:
+            self.wait_for_log(pattern, timeout, since=start)
+
     def expect_no_log(self, pattern, within):
         """Waits `within` seconds; no line after the cursor may match `pattern` (the cursor stays)."""
         time.sleep(within)

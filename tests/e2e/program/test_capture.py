@@ -68,8 +68,7 @@ class CaptureTests:
     def end_capture(self):
         """Escape; waits for the fresh overlay's page to be ready."""
         self.x.run("xdotool", "key", "Escape")
-        self.program.wait_for_log(PRELOADED)
-        self.program.wait_for_log(READY)
+        self.program.wait_for_logs(PRELOADED, READY)
 
     def click_watcher(self):
         x, y, width, height = WATCHER
@@ -123,8 +122,7 @@ class CaptureTests:
         copied = overlay.wait_for_clipboard_image(self.x, width, height)
         self.assertTrue(copied == overlay.crop(self.desktop, WIDTH, *selection),
                         "the copied image differs from the screen")
-        self.program.wait_for_log(PRELOADED)
-        self.program.wait_for_log(READY)
+        self.program.wait_for_logs(PRELOADED, READY)
         self.screen_is_the_desktop()
 
     def test_capture_appears_without_a_black_frame(self):

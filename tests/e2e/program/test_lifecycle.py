@@ -51,8 +51,7 @@ class Lifecycle(unittest.TestCase):
         overlay.wait_for_input(self.x, SCREEN)
         shown = self.overlay_windows()
         self.x.run("xdotool", "key", "Escape")
-        program.wait_for_log(PRELOADED)
-        program.wait_for_log(READY)
+        program.wait_for_logs(PRELOADED, READY)
         return shown
 
     def test_stays_running_when_its_last_window_closes(self):
@@ -87,8 +86,7 @@ class Lifecycle(unittest.TestCase):
                 program.wait_for_log(REFUSED)
                 overlay.wait_for_input(self.x, SCREEN)
                 self.x.run("xdotool", "key", "Escape")
-                program.wait_for_log(PRELOADED)
-                program.wait_for_log(READY)
+                program.wait_for_logs(PRELOADED, READY)
                 self.assertEqual(len(program.logs_since(start, ANY_PATH)), 1)
                 self.assertEqual(len(program.logs_since(start, SHOWN)), 1)
         # Nothing of the second starts reached the running instance's log file either.

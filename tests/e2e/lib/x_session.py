@@ -236,7 +236,10 @@ class XSession:
         with open(path, "wb") as f:
             f.write(b"P6 %d %d 255\n" % (self.width, self.height) + rgb)
         self.spawn(["display", "-borderwidth", "0", "-geometry", "+0+0", "-title", "picture", path], log="display")
-        rgba = b"".join(rgb[i:i + 3] + b"\xff" for i in range(0, len(rgb), 3))
+        rgba = bytearray(b"\xff" * (self.width * self.height * 4))
+        for channel in range(3):
+            rgba[channel::4] = rgb[channel::3]
+        rgba = bytes(rgba)
         wait_until(lambda: self.screen_pixels() == rgba, "the picture to be shown")
         return rgba
 

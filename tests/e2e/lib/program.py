@@ -79,8 +79,10 @@ class Program:
         self.errors = []  # standard error, read as it comes so the pipe never fills
         self.cursor = 0
         self.changed = threading.Condition()
+        # A process group of its own, so that what it starts (its web processes) can be ended with it.
         self.process = subprocess.Popen([self.executable], env=self.env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                                        start_new_session=True)
         self.readers = [threading.Thread(target=self._read, daemon=True),
                         threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
         for reader in self.readers:
@@ -162,13 +164,41 @@ class Program:
         return self.process.poll() is None
 
     def exit_code(self, timeout=WAIT):
+        """Waits for the program to end and ends what it left running; returns its exit status."""
         code = self.process.wait(timeout=timeout)
+        self._end_its_group()
         for reader in self.readers:
             reader.join(timeout=5)  # they end at the end of the streams
         if not any(reader.is_alive() for reader in self.readers):
             self.process.stdout.close()
             self.process.stderr.close()
         return code
+
+    def _group_alive(self):
+        """Whether a process of the program's group still runs (a zombie waiting to be reaped does not)."""
+        for entry in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except (OSError, IndexError):
+                continue  # not a process, or one that has just gone
+            if int(fields[2]) == self.process.pid and fields[0] != "Z":
+                return True
+        return False
+
+    def _end_its_group(self):
+        """Ends the processes the program started and left behind (a home removed under a running
+        web process would get files again)."""
+        for sent in (signal.SIGTERM, signal.SIGKILL):
+            if not self._group_alive():
+                return
+            try:
+                os.killpg(self.process.pid, sent)
+            except ProcessLookupError:
+                return
+            deadline = time.monotonic() + 5
+            while self._group_alive() and time.monotonic() < deadline:
+                time.sleep(0.05)
 
     def second_launch(self, *args, timeout=WAIT):
         """Starts the executable again in the same home and display; returns once it has ended."""

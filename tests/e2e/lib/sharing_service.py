@@ -6,7 +6,7 @@
     service.answer("GET", "/api/version", 200, {"version": "1.3.0"})
     service.requests("/api/upload")       # what the program sent, oldest first
 
-The service lives as long as the session (it ends when its standard input closes).
+The service ends at `close` (its standard input closes) or with the session.
 """
 import json
 import os
@@ -27,6 +27,13 @@ class SharingService:
         ready = json.loads(self.process.stdout.readline())
         self.https_port, self.http_port, self.ca_file = ready["https_port"], ready["http_port"], ready["ca_file"]
         self.base_url = "https://127.0.0.1:%d" % self.https_port
+
+    def close(self):
+        if self.process.stdin.closed:
+            return
+        self.process.stdin.close()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
 
     def deploy(self, home, base_url=None):
         """Points a home's program at the service; returns the environment that trusts its CA."""

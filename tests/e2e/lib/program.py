@@ -100,23 +100,26 @@ class Program:
             return [text for _, text in self.lines]
 
     def mark(self):
-        """Later waits look only at lines that arrive from now on."""
+        """Later waits look only at lines that arrive from now on. Returns the position, for
+        `wait_for_log(since=…)` and `logs_since`."""
         with self.changed:
             self.cursor = len(self.lines)
+            return self.cursor
 
-    def wait_for_log(self, pattern, timeout=WAIT):
-        """The first line after the cursor that matches `pattern` (re.search); the cursor moves past it.
-        Returns (arrival time, match)."""
+    def wait_for_log(self, pattern, timeout=WAIT, since=None):
+        """The first line after the cursor (or after position `since`) that matches `pattern`
+        (re.search); the cursor moves past it (never back). Returns (arrival time, match)."""
         expression = re.compile(pattern)
         deadline = time.monotonic() + timeout
         with self.changed:
+            start = self.cursor if since is None else since
             while True:
-                for index in range(self.cursor, len(self.lines)):
+                for index in range(start, len(self.lines)):
                     found = expression.search(self.lines[index][1])
                     if found:
-                        self.cursor = index + 1
+                        self.cursor = max(self.cursor, index + 1)
                         return self.lines[index][0], found
-                self.cursor = len(self.lines)  # nothing before here matched
+                start = len(self.lines)  # nothing before here matched
                 left = deadline - time.monotonic()
                 ended = self.process.poll() is not None and not self.readers[0].is_alive()
                 if left <= 0 or ended:
@@ -133,10 +136,10 @@ class Program:
         if found:
             raise AssertionError("unexpected log lines %s\n%s" % (found, self.describe()))
 
-    def count_logs(self, pattern):
-        """How many lines so far (all of them, cursor or not) match `pattern`."""
+    def logs_since(self, position, pattern):
+        """The lines from `position` (a `mark`) on that match `pattern`."""
         expression = re.compile(pattern)
-        return sum(1 for text in self.texts() if expression.search(text))
+        return [text for text in self.texts()[position:] if expression.search(text)]
 
     def describe(self, last=40):
         """The last lines of the program's output, for a failure's message."""

@@ -1,11 +1,11 @@
 """A private X display for one test file, and what a desktop test needs around it.
 
     with XSession("1280x800") as x:
+        desktop = x.show_picture()     # optional: known pixels on the screen
         x.start_compositor()           # optional: xcompmgr
         x.start_tray()                 # optional: trayer, returns its panel window
         x.start_notifications()        # optional: private session bus + dunst
         x.run("xdotool", "key", "Print")
-        pixels = x.screen_pixels(0, 0, 100, 100)
 
 The X server is Xvfb on a number it picks itself (-displayfd) and it survives its clients
 (-noreset). Nothing of the caller's desktop leaks in: `env` has no XDG_ or DBUS_ variables and
@@ -13,6 +13,7 @@ points the session bus at a socket that does not exist until `start_bus`. Every 
 here is ended by `close`, newest first; their standard error is kept under `logs_folder`.
 """
 import os
+import random
 import shutil
 import subprocess
 import tempfile
@@ -192,7 +193,7 @@ class XSession:
         return self.run("xdotool", "search", *search, check=False).split()
 
     def child_windows(self, window="-root"):
-        """(id, name text, x, y, width, height) of a window's direct children, bottom to top."""
+        """(id, xwininfo line, x, y, width, height) of a window's direct children, topmost first."""
         found = []
         target = ["-root"] if window == "-root" else ["-id", str(window)]
         for line in self.run("xwininfo", *target, "-children").splitlines():
@@ -217,9 +218,25 @@ class XSession:
         geometry = "%dx%d+%d+%d" % (width or self.width, height or self.height, x, y)
         return self.run("import", "-window", "root", "-crop", geometry, "-depth", "8", "rgba:-", binary=True)
 
-    def set_background(self, bitmap_path, foreground, background):
-        """Tiles the root window with an XBM bitmap in two colours."""
-        self.run("xsetroot", "-bitmap", bitmap_path, "-fg", foreground, "-bg", background)
+    def show_picture(self, seed=1, colours=(b"\xff\x80\x10", b"\x10\x40\xc0")):
+        """Covers the screen with a window (ImageMagick's display) showing 8×8 cells of two colours
+        in a seeded random order: no two places look alike, so a shifted or swapped copy shows.
+        A window rather than the root's background, so that a compositor shows it as it is.
+        Returns the screen's RGBA pixels once they are the picture's. Do not click it: a click
+        opens display's menu."""
+        choose = random.Random(seed).choice
+        rows = []
+        for _ in range(0, self.height, 8):
+            row = b"".join(choose(colours) * 8 for _ in range(0, self.width, 8))[:self.width * 3]
+            rows.append(row * min(8, self.height - len(rows) * 8))
+        rgb = b"".join(rows)
+        path = os.path.join(self.folder, "picture.ppm")
+        with open(path, "wb") as f:
+            f.write(b"P6 %d %d 255\n" % (self.width, self.height) + rgb)
+        self.spawn(["display", "-borderwidth", "0", "-geometry", "+0+0", "-title", "picture", path], log="display")
+        rgba = b"".join(rgb[i:i + 3] + b"\xff" for i in range(0, len(rgb), 3))
+        wait_until(lambda: self.screen_pixels() == rgba, "the picture to be shown")
+        return rgba
 
 
 class ButtonWatcher:

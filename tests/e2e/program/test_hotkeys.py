@@ -48,19 +48,17 @@ class HotkeysTest(unittest.TestCase):
     def press(self, program, keys):
         """One stroke: exactly one capture starts, and the stroke's second trigger is refused.
         Returns how many "disparado" records the stroke wrote."""
-        before = [program.count_logs(pattern) for pattern in (CAPTURE_STARTED, REFUSED, FALLBACK_TRIGGERED)]
-        program.mark()
+        start = program.mark()
         self.session.run("xdotool", "key", keys)
         program.wait_for_log(CAPTURE_STARTED)
         cancel_capture(self.session, program)
-        started, refused, triggered = (program.count_logs(pattern) - count for pattern, count in
-                                       zip((CAPTURE_STARTED, REFUSED, FALLBACK_TRIGGERED), before))
-        self.assertEqual((started, refused), (1, 1))
-        return triggered
+        self.assertEqual(len(program.logs_since(start, CAPTURE_STARTED)), 1)
+        self.assertEqual(len(program.logs_since(start, REFUSED)), 1)
+        return len(program.logs_since(start, FALLBACK_TRIGGERED))
 
     def test_printscreen_and_fallback_each_start_one_capture(self):
         program = self.start()
-        self.assertEqual(program.count_logs(r"\[vistrel\]\[INFO\] atalho registrado: PrintScreen$"), 1)
+        self.assertEqual(len(program.logs_since(0, r"\[vistrel\]\[INFO\] atalho registrado: PrintScreen$")), 1)
         self.assertEqual(self.press(program, "Print"), 0)
         self.assertEqual(self.press(program, "ctrl+shift+s"), 2)
 
@@ -72,8 +70,8 @@ class HotkeysTest(unittest.TestCase):
         self.assertEqual(holder.stdout.readline().strip(), "grabbed")
 
         program = self.start()
-        self.assertEqual(program.count_logs(r"atalho registrado:"), 0)
-        self.assertEqual(program.count_logs(r"atalho fallback registrado: Ctrl\+Shift\+S$"), 1)
+        self.assertEqual(len(program.logs_since(0, r"atalho registrado:")), 0)
+        self.assertEqual(len(program.logs_since(0, r"atalho fallback registrado: Ctrl\+Shift\+S$")), 1)
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(),
                          [("Vistrel", "PrtSc não disponível. Use Ctrl+Shift+S para capturar."), WELCOME])
@@ -86,8 +84,8 @@ class HotkeysTest(unittest.TestCase):
 
     def test_configured_fallback_combination_is_the_primary_key_as_written(self):
         program = self.start(hotkey="ctrl+shift+s")
-        self.assertEqual(program.count_logs(r"atalho registrado: ctrl\+shift\+s$"), 1)
-        self.assertEqual(program.count_logs(r"atalho fallback registrado"), 0)
+        self.assertEqual(len(program.logs_since(0, r"atalho registrado: ctrl\+shift\+s$")), 1)
+        self.assertEqual(len(program.logs_since(0, r"atalho fallback registrado")), 0)
         self.assertEqual(self.tooltip(), self.reference.tooltip("Vistrel — ctrl+shift+s ou Ctrl+Shift+S"))
         self.assertEqual(self.press(program, "ctrl+shift+s"), 0)
         # PrintScreen was never tried, so it stays free.

@@ -111,11 +111,11 @@ class UpdateCheckTest(unittest.TestCase):
         self.assertEqual(wait_until(self.opened_links, "the download page to open"), [link])
 
         # Both menu handlers act on the shared entries: still one capture, one settings window.
-        before = self.program.count_logs(r"do_start_capture: já capturando, ignorado")
+        start = self.program.mark()
         pick_menu_entry(self.session, self.icon, CAPTURE)
         self.program.wait_for_log(r"do_start_capture: (fast|slow) path")
         cancel_capture(self.session, self.program)
-        self.assertEqual(self.program.count_logs(r"do_start_capture: já capturando, ignorado") - before, 1)
+        self.assertEqual(len(self.program.logs_since(start, r"do_start_capture: já capturando, ignorado")), 1)
         pick_menu_entry(self.session, self.icon, SETTINGS)
         windows = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", "^Configurações - Vistrel$"),
                              "the settings window")

@@ -6,6 +6,7 @@ Neither a tooltip's text nor a menu's labels can be read from outside: GTK draws
 and a test compares the two pictures (`window_image`).
 """
 import subprocess
+import time
 
 from .x_session import wait_until
 
@@ -44,6 +45,17 @@ def window_image(session, window):
     return size["Width"], size["Height"], pixels
 
 
+def settled_image(session, window):
+    """The window_image once two looks 0.1 s apart agree: a window just mapped may not be drawn yet."""
+    looks = [window_image(session, window)]
+
+    def settled():
+        time.sleep(0.1)
+        looks.append(window_image(session, window))
+        return looks[-1] == looks[-2] and looks[-1]
+    return wait_until(settled, "window %s to settle" % window)
+
+
 def move_pointer_away(session):
     session.run("xdotool", "mousemove", str(session.width // 2), str(session.height // 2))
 
@@ -57,7 +69,7 @@ def tooltip_image(session, window):
     session.run("xdotool", "mousemove", "--window", str(window), "4", "4", "sleep", "0.1",
                 "mousemove", "--window", str(window), "8", "8")
     tooltip = wait_until(lambda: windows_of_type(session, "TOOLTIP"), "a tooltip to show")[0]
-    image = window_image(session, tooltip)
+    image = settled_image(session, tooltip)
     move_pointer_away(session)
     wait_until(lambda: not windows_of_type(session, "TOOLTIP"), "the tooltip to close")
     return image
@@ -78,7 +90,7 @@ def menu_image(session, window):
     """The window_image of the menu that a right click on `window` opens, no entry highlighted."""
     menu = open_menu(session, window)
     move_pointer_away(session)
-    image = window_image(session, menu)
+    image = settled_image(session, menu)
     close_menus(session)
     return image
 

@@ -11,7 +11,7 @@ from lib.notifications import Notifications  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import start_resident, write_settings  # noqa: E402
 from lib.sharing_service import API_KEY, SharingService  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import ButtonWatcher, XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 SELECTION = (200, 150, 520, 390)
@@ -38,6 +38,8 @@ class SharingTest(unittest.TestCase):
         cls.addClassCleanup(cls.service.close)
         cls.desktop = cls.session.show_picture()
         cls.expected = overlay.crop(cls.desktop, WIDTH, *SELECTION)
+        # An ordinary window under the place of the badge, to see where clicks on the badge go.
+        cls.under_badge = ButtonWatcher(cls.session, BADGE[0] - 20, BADGE[1] - 20, BADGE[2] + 40, BADGE[3] + 40)
 
     def setUp(self):
         self.service.reset()
@@ -165,11 +167,17 @@ class SharingTest(unittest.TestCase):
         self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["raw_url"] + ".png")
         self.badge_comes_and_goes()
 
-        # A refusal of the service: the link on the clipboard stays, nothing is announced but the badge.
+        # A refusal of the service: the link on the clipboard stays, nothing is announced but the badge,
+        # which lets clicks through to the window below and never takes the keyboard.
         self.service.answer("POST", "/api/upload", 500, {"error": "Cota excedida"})
         self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
         self.select("upload")
-        self.badge_comes_and_goes()
+        (badge,) = wait_until(lambda: self.windows_at(*BADGE), "the badge")
+        presses = self.under_badge.presses()
+        self.session.run("xdotool", "mousemove", str(BADGE[0] + 80), str(BADGE[1] + 20), "click", "1")
+        wait_until(lambda: self.under_badge.presses() > presses, "the click to reach the window under the badge")
+        self.assertNotEqual(self.session.run("xdotool", "getwindowfocus", check=False).strip(), str(badge))
+        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(), [])
         self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["raw_url"] + ".png")

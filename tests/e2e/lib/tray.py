@@ -45,6 +45,17 @@ def window_image(session, window):
     return size["Width"], size["Height"], pixels
 
 
+def picture_mismatch(shown, expected):
+    """None when two window_images are the same, else a short text on how they differ."""
+    if shown == expected:
+        return None
+    (width, height, pixels), (expected_width, expected_height, expected_pixels) = shown, expected
+    if (width, height) != (expected_width, expected_height):
+        return "%dx%d where %dx%d was expected" % (width, height, expected_width, expected_height)
+    differing = sum(1 for i in range(0, len(pixels), 4) if pixels[i:i + 4] != expected_pixels[i:i + 4])
+    return "%d of %d pixels differ" % (differing, width * height)
+
+
 def settled_image(session, window):
     """The window_image once two looks 0.1 s apart agree: a window just mapped may not be drawn yet."""
     looks = [window_image(session, window)]

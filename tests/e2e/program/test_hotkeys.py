@@ -10,7 +10,7 @@ from lib.build_tree import desktop_test_helper  # noqa: E402
 from lib.notifications import Notifications  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import cancel_capture, start_resident, write_settings  # noqa: E402
-from lib.tray import WidgetReference, embedded_icon, tooltip_image  # noqa: E402
+from lib.tray import WidgetReference, embedded_icon, picture_mismatch, tooltip_image  # noqa: E402
 from lib.x_session import XSession  # noqa: E402
 
 QUIET = 0.7  # seconds in which a capture that should not start would have logged
@@ -75,7 +75,8 @@ class HotkeysTest(unittest.TestCase):
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(),
                          [("Vistrel", "PrtSc não disponível. Use Ctrl+Shift+S para capturar."), WELCOME])
-        self.assertEqual(self.tooltip(), self.reference.tooltip("Vistrel — Ctrl+Shift+S"))
+        self.assertIsNone(picture_mismatch(self.tooltip(),
+                                           self.reference.tooltip("Vistrel — Ctrl+Shift+S")))
 
         program.mark()
         self.session.run("xdotool", "key", "Print")
@@ -86,7 +87,8 @@ class HotkeysTest(unittest.TestCase):
         program = self.start(hotkey="ctrl+shift+s")
         self.assertEqual(len(program.logs_since(0, r"atalho registrado: ctrl\+shift\+s$")), 1)
         self.assertEqual(len(program.logs_since(0, r"atalho fallback registrado")), 0)
-        self.assertEqual(self.tooltip(), self.reference.tooltip("Vistrel — ctrl+shift+s ou Ctrl+Shift+S"))
+        self.assertIsNone(picture_mismatch(self.tooltip(),
+                                           self.reference.tooltip("Vistrel — ctrl+shift+s ou Ctrl+Shift+S")))
         self.assertEqual(self.press(program, "ctrl+shift+s"), 0)
         # PrintScreen was never tried, so it stays free.
         program.mark()

@@ -9,8 +9,8 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib.build_tree import desktop_test_helper  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import cancel_capture, start_resident  # noqa: E402
-from lib.tray import (WidgetReference, embedded_icon, menu_image, pick_menu_entry, tooltip_image,  # noqa: E402
-                      windows_of_type)
+from lib.tray import (WidgetReference, embedded_icon, menu_image, pick_menu_entry, picture_mismatch,  # noqa: E402
+                      tooltip_image, windows_of_type)
 from lib.x_session import XSession, wait_until  # noqa: E402
 
 FIRST_MENU = ["Capturar Tela", "-", "Configurações", "Procurar atualizações", "-", "Sair"]
@@ -38,12 +38,13 @@ class TrayTest(unittest.TestCase):
         return self.session.window_ids("--onlyvisible", "--name", SETTINGS_TITLE)
 
     def test_tooltip_and_menu_read_as_drawn_for_these_texts(self):
-        self.assertEqual(tooltip_image(self.session, self.icon),
-                         self.reference.tooltip("Vistrel — PrintScreen ou Ctrl+Shift+S"))
-        self.assertEqual(menu_image(self.session, self.icon), self.reference.menu(FIRST_MENU))
+        self.assertIsNone(picture_mismatch(tooltip_image(self.session, self.icon),
+                                           self.reference.tooltip("Vistrel — PrintScreen ou Ctrl+Shift+S")))
+        self.assertIsNone(picture_mismatch(menu_image(self.session, self.icon),
+                                           self.reference.menu(FIRST_MENU)))
         # The comparison can tell texts apart.
-        self.assertNotEqual(tooltip_image(self.session, self.icon),
-                            self.reference.tooltip("Vistrel — PrintScreen ou Ctrl+Shift+A"))
+        self.assertIsNotNone(picture_mismatch(tooltip_image(self.session, self.icon),
+                                              self.reference.tooltip("Vistrel — PrintScreen ou Ctrl+Shift+A")))
 
     def test_left_click_captures_on_release_only(self):
         self.session.run("xdotool", "mousemove", "--window", self.icon, "8", "8", "mousedown", "1")

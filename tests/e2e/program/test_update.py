@@ -11,7 +11,8 @@ from lib.notifications import Notifications  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import cancel_capture, start_resident, write_settings  # noqa: E402
 from lib.sharing_service import SharingService  # noqa: E402
-from lib.tray import WidgetReference, embedded_icon, menu_image, pick_menu_entry, tooltip_image  # noqa: E402
+from lib.tray import (WidgetReference, embedded_icon, menu_image, pick_menu_entry, picture_mismatch,  # noqa: E402
+                      tooltip_image)
 from lib.x_session import XSession, wait_until  # noqa: E402
 
 FIRST_MENU = ["Capturar Tela", "-", "Configurações", "Procurar atualizações", "-", "Sair"]
@@ -103,9 +104,10 @@ class UpdateCheckTest(unittest.TestCase):
         self.assertEqual(headers.get("accept"), "*/*")
         self.assertNotIn("user-agent", headers)
 
-        self.assertEqual(menu_image(self.session, self.icon), self.reference.menu(update_menu("1.3.0-beta")))
-        self.assertEqual(tooltip_image(self.session, self.icon),
-                         self.reference.tooltip("Vistrel — Atualização v1.3.0-beta disponível!"))
+        self.assertIsNone(picture_mismatch(menu_image(self.session, self.icon),
+                                           self.reference.menu(update_menu("1.3.0-beta"))))
+        tooltip = "Vistrel — Atualização v1.3.0-beta disponível!"
+        self.assertIsNone(picture_mismatch(tooltip_image(self.session, self.icon), self.reference.tooltip(tooltip)))
 
         pick_menu_entry(self.session, self.icon, DO_UPDATE)
         self.assertEqual(wait_until(self.opened_links, "the download page to open"), [link])
@@ -144,7 +146,8 @@ class UpdateCheckTest(unittest.TestCase):
             with self.subTest(name):
                 self.check_now(answer.pop("status"), answer.pop("body"), **answer)
                 self.assertEqual(self.notifications.wait_for(*expected), [expected])
-        self.assertEqual(menu_image(self.session, self.icon), self.reference.menu(FIRST_MENU))
+        self.assertIsNone(picture_mismatch(menu_image(self.session, self.icon),
+                                           self.reference.menu(FIRST_MENU)))
 
     def test_check_at_start_up_without_connection_is_silent(self):
         self.service.answer("GET", "/api/version", 200, "", action="close")  # well before its 5 s
@@ -153,7 +156,8 @@ class UpdateCheckTest(unittest.TestCase):
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(), [])
         self.assertEqual(len(self.version_requests()), 1)
-        self.assertEqual(menu_image(self.session, self.icon), self.reference.menu(FIRST_MENU))
+        self.assertIsNone(picture_mismatch(menu_image(self.session, self.icon),
+                                           self.reference.menu(FIRST_MENU)))
 
 
 class StartupFindsUpdateTest(unittest.TestCase):
@@ -177,7 +181,8 @@ class StartupFindsUpdateTest(unittest.TestCase):
                    timeout=STARTUP_CHECK_WAIT)
         icon = embedded_icon(session, panel, "vistrel")
         reference = WidgetReference(session, desktop_test_helper())
-        self.assertEqual(menu_image(session, icon), reference.menu(update_menu("1.10.0")))
+        self.assertIsNone(picture_mismatch(menu_image(session, icon),
+                                           reference.menu(update_menu("1.10.0"))))
 
 if __name__ == "__main__":
     unittest.main()

@@ -15,6 +15,24 @@ _BAR_WIDTH = 2 * _BAR_EDGE + 4 * _BUTTON + 3 * _BUTTON_GAP
 ACTIONS = ("upload", "copy", "save", "close")
 
 
+def focused_place(session):
+    """(x, y, width, height) of the window with the keyboard focus, or None."""
+    focus = session.run("xdotool", "getwindowfocus", check=False).strip()
+    info = session.run("xwininfo", "-id", focus, check=False) if focus.isdigit() else ""
+    fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+    try:
+        return tuple(int(fields[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    except (KeyError, ValueError):
+        return None
+
+
+def wait_for_input(session, place):
+    """Waits until the overlay at `place` (x, y, width, height) has the keyboard focus. The log's
+    "show_overlay" record comes first; taking the mouse and then the focus follow it, so only the
+    focus tells that the capture's window takes input."""
+    wait_until(lambda: focused_place(session) == tuple(place), "the overlay at %s to take the focus" % (place,))
+
+
 def drag_select(session, left, top, right, bottom, steps=6):
     """Presses at (left, top), moves in steps to (right, bottom) and releases there."""
     chain = ["mousemove", str(left), str(top), "mousedown", "1"]

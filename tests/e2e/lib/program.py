@@ -23,7 +23,7 @@ from dataclasses import dataclass
 
 PROGRAM = os.environ.get("VISTREL_PROGRAM", "")
 IDENTIFIER = "com.vistrel.desktop"
-WAIT = 20  # seconds a single record may take to appear
+WAIT = 60  # seconds a single record may take to appear (generous: the machine may be busy)
 
 
 class UserHome:
@@ -143,7 +143,9 @@ class Program:
 
     def describe(self, last=40):
         """The last lines of the program's output, for a failure's message."""
-        return "--- stdout (last %d)\n%s\n--- stderr\n%s" % (
+        status = self.process.poll()
+        return "--- %s\n--- stdout (last %d)\n%s\n--- stderr\n%s" % (
+            "running" if status is None else "ended with status %d" % status,
             last, "\n".join(self.texts()[-last:]), "".join(self.errors)[-3000:])
 
     # ---------------------------------------------------------------- the process

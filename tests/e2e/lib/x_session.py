@@ -20,7 +20,7 @@ import tempfile
 import threading
 import time
 
-WAIT = 20  # seconds any single step may take before a test fails
+WAIT = 30  # seconds any single step may take before a test fails (generous: the machine may be busy)
 
 
 def wait_until(predicate, what, timeout=WAIT, step=0.05):

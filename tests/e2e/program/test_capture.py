@@ -63,6 +63,7 @@ class CaptureTests:
         self.assertEqual(launch.returncode, 0, launch.stderr)
         self.program.wait_for_log(FAST_PATH)
         self.program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
 
     def end_capture(self):
         """Escape; waits for the fresh overlay's page to be ready."""
@@ -104,8 +105,7 @@ class CaptureTests:
         self.start_capture()
         window = self.overlay_window()
         self.assertTrue(self.x.is_viewable(window))
-        wait_until(lambda: self.x.run("xdotool", "getwindowfocus").strip() == str(window),
-                   "the overlay to take the focus")
+        self.assertEqual(self.x.run("xdotool", "getwindowfocus").strip(), str(window))
         # Before any selection the whole capture is shown dimmed.
         wait_until(lambda: self.x.screen_pixels(300, 200, 100, 100) != overlay.crop(self.desktop, WIDTH,
                                                                                  300, 200, 400, 300),
@@ -141,6 +141,7 @@ class CaptureTests:
     def test_hotkey_stroke_starts_one_capture(self):
         self.x.run("xdotool", "key", "Print")
         self.program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
         self.program.wait_for_log(REFUSED, since=self.start)  # the release, turned away
         self.end_capture()
         self.assertEqual(len(self.program.logs_since(self.start, ANY_PATH)), 1)

@@ -9,9 +9,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
+from lib import overlay  # noqa: E402
 from lib.program import IDENTIFIER, Program, UserHome, run_program  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
 
+SCREEN = (0, 0, 1024, 768)
 READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
 STARTED = r"\[INFO\] setup: iniciando Vistrel v"
 FAST_PATH = r"do_start_capture: fast path — 1 overlay\(s\) pré-carregado\(s\)$"
@@ -25,7 +27,7 @@ RECORD = re.compile(r"^\[(\d{4}-\d{2}-\d{2})\]\[(\d{2}:\d{2}:\d{2})\]\[vistrel(:
 class Lifecycle(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("1024x768")
+        cls.x = XSession("%dx%d" % SCREEN[2:])
         cls.addClassCleanup(cls.x.close)
         cls.panel = cls.x.start_tray()
 
@@ -40,12 +42,13 @@ class Lifecycle(unittest.TestCase):
         return program
 
     def overlay_windows(self):
-        return [w for w, line, *_ in self.x.child_windows() if '("vistrel"' in line and "1024x768+0+0" in line]
+        return [w for w, line, *place in self.x.child_windows() if '("vistrel"' in line and tuple(place) == SCREEN]
 
     def capture_and_cancel(self, program):
         launch = program.second_launch()
         self.assertEqual(launch.returncode, 0, launch.stderr)
         program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, SCREEN)
         shown = self.overlay_windows()
         self.x.run("xdotool", "key", "Escape")
         program.wait_for_log(PRELOADED)
@@ -62,6 +65,7 @@ class Lifecycle(unittest.TestCase):
         # ... and still answers a hotkey.
         self.x.run("xdotool", "key", "Print")
         program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, SCREEN)
         self.x.run("xdotool", "key", "Escape")
         program.wait_for_log(READY)
         self.assertTrue(program.alive())
@@ -81,6 +85,7 @@ class Lifecycle(unittest.TestCase):
                 again = program.second_launch(*args)
                 self.assertEqual(again.returncode, 0, again.stderr)
                 program.wait_for_log(REFUSED)
+                overlay.wait_for_input(self.x, SCREEN)
                 self.x.run("xdotool", "key", "Escape")
                 program.wait_for_log(PRELOADED)
                 program.wait_for_log(READY)
@@ -90,9 +95,8 @@ class Lifecycle(unittest.TestCase):
         with open(self.home.log_file) as log:
             self.assertEqual(sum(1 for line in log if re.search(STARTED, line)), 1)
 
-    def test_sair_in_the_tray_menu_ends_with_zero(self):
-        program = self.start()
-
+    def choose_sair(self):
+        """Right click on the tray icon, then a click on the menu's last entry, "Sair"."""
         def embedded_icon():
             for line in self.x.run("xwininfo", "-tree", "-id", self.panel).splitlines():
                 if '("vistrel"' in line:
@@ -101,13 +105,16 @@ class Lifecycle(unittest.TestCase):
         self.x.run("xdotool", "mousemove", "--window", str(int(icon, 16)), "8", "8", "click", "3")
 
         def open_menu():
-            for window, line, x, y, width, height in self.x.child_windows():
+            for window, line, *place in self.x.child_windows():
                 kind = self.x.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False)
                 if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and self.x.is_viewable(window):
-                    return x, y, width, height
+                    return place
         x, y, width, height = wait_until(open_menu, "the tray menu to open")
-        # "Sair" is the last entry.
         self.x.run("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "sleep", "0.2", "click", "1")
+
+    def test_sair_in_the_tray_menu_ends_with_zero(self):
+        program = self.start()
+        self.choose_sair()
         self.assertEqual(program.exit_code(), 0, program.describe())
 
     def test_no_display_no_start(self):
@@ -130,7 +137,8 @@ class Lifecycle(unittest.TestCase):
             program = self.start(extra_env=zone)
             if run:
                 self.capture_and_cancel(program)
-            program.stop()
+            self.choose_sair()
+            self.assertEqual(program.exit_code(), 0)
             outputs += program.texts()
         for line in outputs:
             self.assertRegex(line, RECORD)

@@ -44,6 +44,8 @@ class TwoMonitors(unittest.TestCase):
                 self.assertEqual(launch.returncode, 0, launch.stderr)
                 self.program.wait_for_log(r"do_start_capture: fast path — 2 overlay\(s\) pré-carregado\(s\)$")
                 self.wait_for_each(r"show_overlay: {}$", since=start)
+                last = self.program.logs_since(start, r"show_overlay: ")[-1].rsplit(" ", 1)[1]
+                overlay.wait_for_input(self.x, MONITORS[LABELS.index(last)])  # the other one came first
                 shown = {tuple(place) for window, line, *place in self.x.child_windows()
                          if '("vistrel"' in line and self.x.is_viewable(window)}
                 self.assertEqual(shown, set(MONITORS), "the overlays do not cover one monitor each")

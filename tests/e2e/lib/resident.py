@@ -8,8 +8,8 @@
 import json
 import os
 
+from . import overlay
 from .program import Program
-from .x_session import wait_until
 
 DEFAULT_SETTINGS = {"hotkey": "PrintScreen", "copyLinkAfterUpload": True, "showNotification": True,
                     "imageFormat": "png", "agentMode": False, "startWithWindows": False}
@@ -36,17 +36,9 @@ def start_resident(session, home, extra_env=None):
     return program
 
 
-def overlay_has_focus(session):
-    """Whether the keyboard goes to a screen-sized window of the program (a capture's overlay)."""
-    focused = session.run("xdotool", "getwindowfocus", check=False).strip()
-    screen = (0, 0, session.width, session.height)
-    return any(str(window) == focused and '("vistrel"' in line and tuple(geometry) == screen
-               for window, line, *geometry in session.child_windows())
-
-
 def cancel_capture(session, program):
     """Ends the capture on screen with Escape and waits for the overlay to be ready for the next."""
     program.wait_for_log(r"show_overlay: overlay-0$")
-    wait_until(lambda: overlay_has_focus(session), "the overlay to take the keyboard")
+    overlay.wait_for_input(session, (0, 0, session.width, session.height))
     session.run("xdotool", "key", "Escape")
     program.wait_for_log(r"overlay_ready: overlay-0 pronto")

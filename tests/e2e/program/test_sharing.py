@@ -11,6 +11,7 @@ from lib.notifications import Notifications  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import start_resident, write_settings  # noqa: E402
 from lib.sharing_service import API_KEY, SharingService  # noqa: E402
+from lib.tray import windows_of_type  # noqa: E402
 from lib.x_session import ButtonWatcher, XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
@@ -58,6 +59,7 @@ class SharingTest(unittest.TestCase):
         launch = self.program.second_launch()
         self.assertEqual(launch.returncode, 0, launch.stderr)
         self.program.wait_for_log(r"show_overlay: overlay-0$")
+        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
         (self.capture_window,) = self.windows_at(0, 0, WIDTH, HEIGHT)
         overlay.drag_select(self.session, *SELECTION)
         self.click(action)
@@ -93,22 +95,22 @@ class SharingTest(unittest.TestCase):
 
     def answer_save_dialog(self, path, replace=False):
         """Types a full path into the save dialog and accepts it (and the question whether to
-        replace an existing file). The name completion may take the first Return; then one more."""
+        replace an existing file)."""
         dialog = self.save_dialog()
         self.session.run("xdotool", "windowfocus", "--sync", dialog, "key", "ctrl+a")
         self.session.run("xdotool", "type", "--delay", "10", path)
+        self.session.run("xdotool", "key", "Return")
 
         def dialog_done():
             if not self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG):
                 return "closed"
-            return "question" if self.question() else None
-        self.session.run("xdotool", "key", "Return")
-        try:
-            state = wait_until(dialog_done, "the dialog to take the path", timeout=2)
-        except AssertionError:
-            self.session.run("xdotool", "key", "Return")
-            state = wait_until(dialog_done, "the dialog to take the path")
-        self.assertEqual(state, "question" if replace else "closed")
+            if self.question():
+                return "question"
+            # The list of name completions may take a Return for itself; while it is open it has the keys.
+            if windows_of_type(self.session, "COMBO"):
+                self.session.run("xdotool", "key", "Return")
+            return None
+        self.assertEqual(wait_until(dialog_done, "the dialog to take the path"), "question" if replace else "closed")
         if replace:
             self.session.run("xdotool", "windowfocus", "--sync", self.question()[0], "key", "Return")
             wait_until(lambda: not self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG),

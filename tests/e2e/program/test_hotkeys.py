@@ -62,26 +62,49 @@ class HotkeysTest(unittest.TestCase):
         self.assertEqual(self.press(program, "Print"), 0)
         self.assertEqual(self.press(program, "ctrl+shift+s"), 2)
 
-    def test_printscreen_held_elsewhere_leaves_the_fallback_and_says_so(self):
-        holder = self.session.spawn([desktop_test_helper(), "grab", "Print"], log="grabber",
+    def hold(self, keysym, *modifiers):
+        """Another program holds this key combination until the test ends."""
+        holder = self.session.spawn([desktop_test_helper(), "grab", keysym, *modifiers], log="grabber",
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        self.addCleanup(holder.wait, timeout=10)
         self.addCleanup(holder.stdin.close)
         self.addCleanup(holder.stdout.close)
         self.assertEqual(holder.stdout.readline().strip(), "grabbed")
 
-        program = self.start()
+    def expect_fallback_only_said(self, program):
+        """No primary hotkey: the notification, then the welcome, and the one-key tooltip."""
         self.assertEqual(len(program.logs_since(0, r"atalho registrado:")), 0)
-        self.assertEqual(len(program.logs_since(0, r"atalho fallback registrado: Ctrl\+Shift\+S$")), 1)
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(),
                          [("Vistrel", "PrtSc não disponível. Use Ctrl+Shift+S para capturar."), WELCOME])
         self.assertIsNone(picture_mismatch(self.tooltip(),
                                            self.reference.tooltip("Vistrel — Ctrl+Shift+S")))
 
+    def test_printscreen_held_elsewhere_leaves_the_fallback_and_says_so(self):
+        self.hold("Print")
+        program = self.start()
+        self.assertEqual(len(program.logs_since(0, r"atalho fallback registrado: Ctrl\+Shift\+S$")), 1)
+        self.expect_fallback_only_said(program)
+
         program.mark()
         self.session.run("xdotool", "key", "Print")
         program.expect_no_log(r"do_start_capture", QUIET)
         self.assertEqual(self.press(program, "ctrl+shift+s"), 2)
+
+    def test_every_key_held_elsewhere_leaves_the_tray(self):
+        self.hold("Print")
+        self.hold("s", "ctrl", "shift")
+        program = self.start()
+        self.assertEqual(len(program.logs_since(0, r"atalho fallback registrado")), 0)
+        self.expect_fallback_only_said(program)
+
+        program.mark()
+        self.session.run("xdotool", "key", "Print", "ctrl+shift+s")
+        program.expect_no_log(r"do_start_capture", QUIET)
+        icon = embedded_icon(self.session, self.panel, "vistrel")
+        self.session.run("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
+        program.wait_for_log(CAPTURE_STARTED)
+        cancel_capture(self.session, program)
 
     def test_configured_fallback_combination_is_the_primary_key_as_written(self):
         program = self.start(hotkey="ctrl+shift+s")

@@ -1,0 +1,182 @@
+"""The real program, started in a private home on an XSession.
+
+    home = UserHome()                        # HOME, XDG config/data/cache/runtime folders
+    program = Program(session, home)         # started at once; its stdout read as it comes
+    program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+    launch = program.second_launch()         # the same executable, same home: hands over, exits
+    program.wait_for_log(r"show_overlay: overlay-0$")
+    program.stop()
+
+Log waits go forward: each `wait_for_log` looks at the lines after the previous match (or after
+`mark()`), so a sequence of waits checks the order of the records. Every line keeps the
+monotonic time at which it arrived (`lines`), for measurements from the outside.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import threading
+import time
+from dataclasses import dataclass
+
+PROGRAM = os.environ.get("VISTREL_PROGRAM", "")
+IDENTIFIER = "com.vistrel.desktop"
+WAIT = 60  # seconds a single record may take to appear (generous: the machine may be busy)
+
+
+class UserHome:
+    """A home of its own: HOME and the XDG folders, the runtime one private to the user."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vistrel-home-")
+        self.env = {}
+        for variable, name in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+                               ("XDG_CACHE_HOME", "cache"), ("XDG_RUNTIME_DIR", "runtime")):
+            self.env[variable] = os.path.join(self.folder, name)
+            os.makedirs(self.env[variable])
+        os.chmod(self.env["XDG_RUNTIME_DIR"], 0o700)
+
+    @property
+    def log_file(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], IDENTIFIER, "logs", "Vistrel.log")
+
+    @property
+    def config_folder(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], IDENTIFIER)
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+@dataclass
+class Launch:
+    """A run of the executable to its end."""
+    returncode: int
+    stdout: str
+    stderr: str
+    started: float  # monotonic time just before it was started
+
+
+def run_program(env, *args, timeout=WAIT, executable=None):
+    """Runs the executable to its end with exactly this environment."""
+    started = time.monotonic()
+    done = subprocess.run([executable or PROGRAM, *args], env=env, capture_output=True, text=True,
+                          timeout=timeout, stdin=subprocess.DEVNULL)
+    return Launch(done.returncode, done.stdout, done.stderr, started)
+
+
+class Program:
+    def __init__(self, session, home, extra_env=None, executable=None):
+        if not (executable or PROGRAM):
+            raise RuntimeError("VISTREL_PROGRAM names no executable")
+        self.executable = executable or PROGRAM
+        self.home = home
+        self.env = dict(session.env, **home.env, **(extra_env or {}))
+        self.lines = []  # (arrival time, text) of every line on standard output
+        self.errors = []  # standard error, read as it comes so the pipe never fills
+        self.cursor = 0
+        self.changed = threading.Condition()
+        self.process = subprocess.Popen([self.executable], env=self.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.readers = [threading.Thread(target=self._read, daemon=True),
+                        threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append((time.monotonic(), line.rstrip("\n")))
+                self.changed.notify_all()
+        with self.changed:
+            self.changed.notify_all()  # the end of the output wakes waiters too
+
+    # ---------------------------------------------------------------- the log
+
+    def texts(self):
+        with self.changed:
+            return [text for _, text in self.lines]
+
+    def mark(self):
+        """Later waits look only at lines that arrive from now on. Returns the position, for
+        `wait_for_log(since=…)` and `logs_since`."""
+        with self.changed:
+            self.cursor = len(self.lines)
+            return self.cursor
+
+    def wait_for_log(self, pattern, timeout=WAIT, since=None):
+        """The first line after the cursor (or after position `since`) that matches `pattern`
+        (re.search); the cursor moves past it (never back). Returns (arrival time, match)."""
+        expression = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            start = self.cursor if since is None else since
+            while True:
+                for index in range(start, len(self.lines)):
+                    found = expression.search(self.lines[index][1])
+                    if found:
+                        self.cursor = max(self.cursor, index + 1)
+                        return self.lines[index][0], found
+                start = len(self.lines)  # nothing before here matched
+                left = deadline - time.monotonic()
+                ended = self.process.poll() is not None and not self.readers[0].is_alive()
+                if left <= 0 or ended:
+                    raise AssertionError("no log line matching %r%s\n%s" % (
+                        pattern, " (the program has ended)" if ended else "", self.describe()))
+                self.changed.wait(left)
+
+    def expect_no_log(self, pattern, within):
+        """Waits `within` seconds; no line after the cursor may match `pattern` (the cursor stays)."""
+        time.sleep(within)
+        expression = re.compile(pattern)
+        with self.changed:
+            found = [text for _, text in self.lines[self.cursor:] if expression.search(text)]
+        if found:
+            raise AssertionError("unexpected log lines %s\n%s" % (found, self.describe()))
+
+    def logs_since(self, position, pattern):
+        """The lines from `position` (a `mark`) on that match `pattern`."""
+        expression = re.compile(pattern)
+        return [text for text in self.texts()[position:] if expression.search(text)]
+
+    def describe(self, last=40):
+        """The last lines of the program's output, for a failure's message."""
+        status = self.process.poll()
+        return "--- %s\n--- stdout (last %d)\n%s\n--- stderr\n%s" % (
+            "running" if status is None else "ended with status %d" % status,
+            last, "\n".join(self.texts()[-last:]), "".join(self.errors)[-3000:])
+
+    # ---------------------------------------------------------------- the process
+
+    def alive(self):
+        return self.process.poll() is None
+
+    def exit_code(self, timeout=WAIT):
+        code = self.process.wait(timeout=timeout)
+        for reader in self.readers:
+            reader.join(timeout=5)  # they end at the end of the streams
+        if not any(reader.is_alive() for reader in self.readers):
+            self.process.stdout.close()
+            self.process.stderr.close()
+        return code
+
+    def second_launch(self, *args, timeout=WAIT):
+        """Starts the executable again in the same home and display; returns once it has ended."""
+        return run_program(self.env, *args, timeout=timeout, executable=self.executable)
+
+    def stop(self):
+        """Ends the program (SIGTERM, then SIGKILL) if it still runs; returns its exit status."""
+        if self.alive():
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+        return self.exit_code()
+
+    def kill(self):
+        """Ends it at once, as a crash would: nothing of its own clean-up runs."""
+        self.process.send_signal(signal.SIGKILL)
+        return self.exit_code()

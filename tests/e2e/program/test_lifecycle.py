@@ -1,0 +1,166 @@
+"""The program's life: it stays in the tray when its last window closes, a second start hands over
+and ends with 0, "Sair" ends it with 0, no display means no start, each record goes once to
+standard output and once to the log file, and a crashed instance does not block the next start."""
+import datetime
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+
+from lib import overlay  # noqa: E402
+from lib.program import IDENTIFIER, Program, UserHome, run_program  # noqa: E402
+from lib.x_session import XSession, wait_until  # noqa: E402
+
+SCREEN = (0, 0, 1024, 768)
+READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
+STARTED = r"\[INFO\] setup: iniciando Vistrel v"
+FAST_PATH = r"do_start_capture: fast path — 1 overlay\(s\) pré-carregado\(s\)$"
+ANY_PATH = r"do_start_capture: (fast|slow) path"
+SHOWN = r"show_overlay: overlay-0$"
+PRELOADED = r"preload: overlay overlay-0 criado$"
+REFUSED = r"\[DEBUG\] do_start_capture: já capturando, ignorado$"
+RECORD = re.compile(r"^\[(\d{4}-\d{2}-\d{2})\]\[(\d{2}:\d{2}:\d{2})\]\[vistrel(::[a-z]+)?\]\[(ERROR|WARN|INFO|DEBUG)\] \S")
+
+
+class Lifecycle(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession("%dx%d" % SCREEN[2:])
+        cls.addClassCleanup(cls.x.close)
+        cls.panel = cls.x.start_tray()
+
+    def setUp(self):
+        self.home = UserHome()
+        self.addCleanup(self.home.remove)
+
+    def start(self, **options):
+        program = Program(self.x, self.home, **options)
+        self.addCleanup(program.stop)
+        program.wait_for_log(READY)
+        return program
+
+    def overlay_windows(self):
+        return [w for w, line, *place in self.x.child_windows() if '("vistrel"' in line and tuple(place) == SCREEN]
+
+    def capture_and_cancel(self, program):
+        launch = program.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, SCREEN)
+        shown = self.overlay_windows()
+        self.x.run("xdotool", "key", "Escape")
+        program.wait_for_log(PRELOADED)
+        program.wait_for_log(READY)
+        return shown
+
+    def test_stays_running_when_its_last_window_closes(self):
+        program = self.start()
+        shown = self.capture_and_cancel(program)
+        # The cancel closed the only window; 400 ms later a fresh one came: the program lived on.
+        self.assertEqual(len(shown), 1)
+        self.assertFalse(self.x.window_exists(shown[0]))
+        self.assertTrue(program.alive())
+        # ... and still answers a hotkey.
+        self.x.run("xdotool", "key", "Print")
+        program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, SCREEN)
+        self.x.run("xdotool", "key", "Escape")
+        program.wait_for_log(READY)
+        self.assertTrue(program.alive())
+
+    def test_second_start_hands_over_and_ends_with_zero(self):
+        program = self.start()
+        for args in ((), ("--capture", "duas palavras", "/tmp/x.png")):
+            with self.subTest(args=args):
+                start = program.mark()
+                launch = program.second_launch(*args)
+                self.assertEqual(launch.returncode, 0, launch.stderr)
+                self.assertEqual(launch.stdout, "", "the second start did more than hand over")
+                program.wait_for_log(FAST_PATH)
+                program.wait_for_log(SHOWN)
+
+                # Again while the capture is on screen: refused, the capture goes on untouched.
+                again = program.second_launch(*args)
+                self.assertEqual(again.returncode, 0, again.stderr)
+                program.wait_for_log(REFUSED)
+                overlay.wait_for_input(self.x, SCREEN)
+                self.x.run("xdotool", "key", "Escape")
+                program.wait_for_log(PRELOADED)
+                program.wait_for_log(READY)
+                self.assertEqual(len(program.logs_since(start, ANY_PATH)), 1)
+                self.assertEqual(len(program.logs_since(start, SHOWN)), 1)
+        # Nothing of the second starts reached the running instance's log file either.
+        with open(self.home.log_file) as log:
+            self.assertEqual(sum(1 for line in log if re.search(STARTED, line)), 1)
+
+    def choose_sair(self):
+        """Right click on the tray icon, then a click on the menu's last entry, "Sair"."""
+        def embedded_icon():
+            for line in self.x.run("xwininfo", "-tree", "-id", self.panel).splitlines():
+                if '("vistrel"' in line:
+                    return line.split()[0]
+        icon = wait_until(embedded_icon, "the icon to be embedded in the tray host")
+        self.x.run("xdotool", "mousemove", "--window", str(int(icon, 16)), "8", "8", "click", "3")
+
+        def open_menu():
+            for window, line, *place in self.x.child_windows():
+                kind = self.x.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False)
+                if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and self.x.is_viewable(window):
+                    return place
+        x, y, width, height = wait_until(open_menu, "the tray menu to open")
+        self.x.run("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "sleep", "0.2", "click", "1")
+
+    def test_sair_in_the_tray_menu_ends_with_zero(self):
+        program = self.start()
+        self.choose_sair()
+        self.assertEqual(program.exit_code(), 0, program.describe())
+
+    def test_no_display_no_start(self):
+        for display in (None, ":98765"):
+            with self.subTest(display=display):
+                env = dict(self.x.env, **self.home.env)
+                del env["DISPLAY"]
+                if display:
+                    env["DISPLAY"] = display
+                launch = run_program(env)
+                self.assertEqual(launch.returncode, 1)
+                self.assertTrue(launch.stderr.startswith("erro fatal ao iniciar Vistrel: "), launch.stderr)
+                self.assertGreater(len(launch.stderr.splitlines()[0]), len("erro fatal ao iniciar Vistrel: "))
+
+    def test_each_record_once_on_standard_output_and_once_in_the_log_file(self):
+        # A zone three hours behind: local times would not pass for UTC.
+        zone = {"TZ": "BRT+03"}
+        outputs = []
+        for run in range(2):  # a second run appends to the first run's file
+            program = self.start(extra_env=zone)
+            if run:
+                self.capture_and_cancel(program)
+            self.choose_sair()
+            self.assertEqual(program.exit_code(), 0)
+            outputs += program.texts()
+        for line in outputs:
+            self.assertRegex(line, RECORD)
+        with open(self.home.log_file) as log:
+            self.assertEqual(log.read().splitlines(), outputs)
+
+        stamp = datetime.datetime.strptime("%s %s" % RECORD.match(outputs[-1]).group(1, 2), "%Y-%m-%d %H:%M:%S")
+        now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
+        self.assertLess(abs((now - stamp).total_seconds()), 120, "the records' time is not UTC")
+
+    def test_a_killed_instance_does_not_block_the_next_start(self):
+        socket = os.path.join(self.home.env["XDG_RUNTIME_DIR"], "%s-%d.sock" % (IDENTIFIER, os.getuid()))
+        crashed = self.start()
+        self.assertTrue(os.path.exists(socket))
+        crashed.kill()
+        self.assertTrue(os.path.exists(socket), "the killed instance's socket is gone: nothing left to test")
+
+        program = self.start()  # as the first instance: it has its overlay ready
+        launch = program.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        program.wait_for_log(SHOWN)
+
+
+if __name__ == "__main__":
+    unittest.main()

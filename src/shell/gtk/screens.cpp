@@ -1,5 +1,7 @@
 #include "shell/gtk/screens.hpp"
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 #include <fmt/format.h>
@@ -59,6 +61,10 @@ Result<std::vector<MonitorRecord>> X11Screens::list_monitors() {
                                 scale_, info[i].primary != 0});
         }
         if (info) XRRFreeMonitors(info);
+        // RandR's primary is optional; without one, X desktops take the first monitor as primary.
+        if (!monitors.empty() && std::none_of(monitors.begin(), monitors.end(),
+                                              [](const MonitorRecord& m) { return m.primary; }))
+            monitors.front().primary = true;
     }
     if (monitors.empty()) {
         const int screen = DefaultScreen(*display);

@@ -21,8 +21,8 @@ public:
     X11Screens(std::string display_name, int window_scale);
     ~X11Screens() override;
 
-    // In the order XRandR lists them; the whole screen as one primary monitor when the
-    // server reports none.
+    // In the order XRandR lists them, the first one primary when the server names none; the
+    // whole screen as one primary monitor when the server reports no monitor.
     Result<std::vector<MonitorRecord>> list_monitors() override;
     Result<RgbaPixels> capture_monitor_image(const MonitorRecord& monitor) override;
 

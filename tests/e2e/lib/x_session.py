@@ -202,7 +202,9 @@ class XSession:
             words = line.split()
             if not words or not words[0].startswith("0x"):
                 continue  # header lines
-            geometry = next(w for w in words if "+" in w and "x" in w and w[0].isdigit())
+            geometry = next((w for w in words if "+" in w and "x" in w and w[0].isdigit()), None)
+            if geometry is None:
+                continue  # a window that went away while it was being listed
             size, x, y = geometry.split("+")[:3]
             width, height = size.split("x")
             found.append((int(words[0], 16), line, int(x), int(y), int(width), int(height)))

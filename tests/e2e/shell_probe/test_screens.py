@@ -31,6 +31,8 @@ class Screens(unittest.TestCase):
         self.assertEqual((left["x"], left["y"], left["width"], left["height"]), (0, 0, 632, 800))
         self.assertEqual((right["x"], right["y"], right["width"], right["height"]), (632, 0, 648, 800))
         self.assertTrue(all(m["scale_factor"] == 1.0 for m in monitors))
+        # The server names no primary monitor: the first one counts as primary, and only it.
+        self.assertEqual([m["primary"] for m in monitors], [True] + [False] * (len(monitors) - 1))
 
     def screen_area(self, geometry):
         return self.xvfb.run_bytes("import", "-window", "root", "-crop", geometry, "-depth", "8", "rgba:-")
@@ -49,6 +51,19 @@ class Screens(unittest.TestCase):
                 self.assertTrue(pixels == self.screen_area(geometry), "captured pixels differ from the screen")
                 if index == 1:  # the pattern does not repeat at this offset: a wrong origin would show
                     self.assertFalse(pixels == self.screen_area("648x800+0+0"), "monitor position ignored")
+
+
+class NamedPrimaryMonitor(unittest.TestCase):
+    def test_the_named_primary_is_the_only_primary(self):
+        xvfb = Xvfb("1280x800x24")
+        self.addCleanup(xvfb.stop)
+        xvfb.run("xrandr", "--setmonitor", "left", "632/170x800/212+0+0", "none")
+        xvfb.run("xrandr", "--setmonitor", "*right", "648/170x800/212+632+0", "none")
+        probe = Probe(xvfb.display)
+        self.addCleanup(probe.stop)
+        probe.wait_ready()
+        monitors = probe.order("monitors")["value"]
+        self.assertEqual([m["name"] for m in monitors if m["primary"]], ["right"])
 
 
 if __name__ == "__main__":

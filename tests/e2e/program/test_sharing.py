@@ -1,0 +1,267 @@
+"""Sharing a selection in the real program: upload to the local sharing service, copy, and save
+through the save dialog, with the notifications and the status badge that report them."""
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib import overlay  # noqa: E402
+from lib.notifications import Notifications  # noqa: E402
+from lib.program import UserHome  # noqa: E402
+from lib.resident import start_resident, write_settings  # noqa: E402
+from lib.sharing_service import API_KEY, SharingService  # noqa: E402
+from lib.tray import windows_of_type  # noqa: E402
+from lib.x_session import ButtonWatcher, XSession, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1280, 800
+SELECTION = (200, 150, 520, 390)
+# Near the primary monitor's lower right corner: 160×40, 16 px from the right, 56 px above the bottom.
+BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
+LINK_COPIED = ("Vistrel", "Link copiado para o clipboard!")
+IMAGE_COPIED = ("Vistrel", "Imagem copiada!")
+IMAGE_SAVED = ("Vistrel", "Imagem salva!")
+SERVICE_ANSWER = {"url": "https://share.invalid/s/abc", "raw_url": "https://share.invalid/i/abc", "ext": "png",
+                  "views": 0}
+SAVE_DIALOG = "^Salvar Screenshot$"
+REFUSED = r"do_start_capture: já capturando, ignorado"
+
+
+class SharingTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
+        cls.addClassCleanup(cls.session.close)
+        cls.session.start_compositor()
+        cls.session.start_notifications()
+        cls.notifications = Notifications(cls.session)
+        cls.service = SharingService(cls.session)
+        cls.addClassCleanup(cls.service.close)
+        cls.desktop = cls.session.show_picture()
+        cls.expected = overlay.crop(cls.desktop, WIDTH, *SELECTION)
+        # An ordinary window under the place of the badge, to see where clicks on the badge go.
+        cls.under_badge = ButtonWatcher(cls.session, BADGE[0] - 20, BADGE[1] - 20, BADGE[2] + 40, BADGE[3] + 40)
+
+    def setUp(self):
+        self.service.reset()
+        self.service.answer("POST", "/api/upload", 200, SERVICE_ANSWER)
+        self.home = UserHome()
+        self.addCleanup(self.home.remove)
+        write_settings(self.home)  # no first run: no welcome among the notifications
+        self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
+        self.addCleanup(self.program.stop)
+
+    # ---------------------------------------------------------------- helpers
+
+    def select(self, action):
+        """Starts a capture, selects SELECTION and clicks `action` on its bar."""
+        self.program.mark()
+        launch = self.program.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        self.program.wait_for_log(r"show_overlay: overlay-0$")
+        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
+        (self.capture_window,) = self.windows_at(0, 0, WIDTH, HEIGHT)
+        overlay.drag_select(self.session, *SELECTION)
+        self.click(action)
+
+    def click(self, action):
+        self.notifications.mark()
+        overlay.click_action(self.session, SELECTION, action)
+
+    def windows_at(self, left, top, width, height):
+        return [window for window, line, x, y, w, h in self.session.child_windows()
+                if '("vistrel"' in line and (x, y, w, h) == (left, top, width, height)
+                and self.session.is_viewable(window)]
+
+    def overlay_shown(self):
+        """Whether the window of this capture's overlay is on screen."""
+        return self.session.is_viewable(self.capture_window)
+
+    def capture_ended(self):
+        wait_until(lambda: not self.session.window_exists(self.capture_window), "the capture's overlay to close")
+
+    def badge_comes_and_goes(self):
+        wait_until(lambda: self.windows_at(*BADGE), "the badge at %r" % (BADGE,))
+        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
+
+    def clipboard_text(self):
+        return self.session.run("xclip", "-selection", "clipboard", "-o", check=False)
+
+    def set_settings(self, **changes):
+        write_settings(self.home, **changes)  # read afresh by every command
+
+    def save_dialog(self):
+        return wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG), "the save dialog")[0]
+
+    def answer_save_dialog(self, path, replace=False):
+        """Types a full path into the save dialog and accepts it (and the question whether to
+        replace an existing file)."""
+        dialog = self.save_dialog()
+        self.session.run("xdotool", "windowfocus", "--sync", dialog, "key", "ctrl+a")
+        self.session.run("xdotool", "type", "--delay", "10", path)
+        self.session.run("xdotool", "key", "Return")
+
+        def dialog_done():
+            if not self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG):
+                return "closed"
+            if self.question():
+                return "question"
+            # The list of name completions may take a Return for itself; while it is open it has the keys.
+            if windows_of_type(self.session, "COMBO"):
+                self.session.run("xdotool", "key", "Return")
+            return None
+        self.assertEqual(wait_until(dialog_done, "the dialog to take the path"), "question" if replace else "closed")
+        if replace:
+            self.session.run("xdotool", "windowfocus", "--sync", self.question()[0], "key", "Return")
+            wait_until(lambda: not self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG),
+                       "the save dialog to close")
+
+    def question(self):
+        """The save dialog's question whether to replace a file: the program's other dialog window."""
+        dialogs = set(self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG))
+        return [w for w in self.session.window_ids("--onlyvisible", "--classname", "vistrel")
+                if w not in dialogs and "_NET_WM_WINDOW_TYPE_DIALOG" in
+                self.session.run("xprop", "-id", w, "_NET_WM_WINDOW_TYPE", check=False)]
+
+    def copy_still_works(self):
+        """The capture goes on: the overlay is back as it was, and a copy of its selection gets through."""
+        wait_until(self.overlay_shown, "the overlay to come back")
+        self.click("copy")
+        copied = overlay.wait_for_clipboard_image(self.session, *self.size())
+        self.assertTrue(copied == self.expected, "the copied image differs from the screen")
+        self.notifications.wait_for(*IMAGE_COPIED)
+        self.badge_comes_and_goes()
+
+    def size(self):
+        return SELECTION[2] - SELECTION[0], SELECTION[3] - SELECTION[1]
+
+    def uploads(self):
+        return self.service.requests("/api/upload")
+
+    # ---------------------------------------------------------------- upload
+
+    def test_upload_sends_the_region_and_hands_over_the_link(self):
+        self.select("upload")
+        wait_until(lambda: self.windows_at(*BADGE), "the badge")
+        self.assertEqual(self.notifications.wait_for(*LINK_COPIED), [LINK_COPIED])
+        self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["url"])
+        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
+        self.capture_ended()
+
+        (request,) = self.uploads()
+        self.assertEqual((request["scheme"], request["method"], request["request_version"]),
+                         ("https", "POST", "HTTP/1.1"))
+        headers = {name.lower(): value for name, value in request["headers"]}
+        self.assertEqual(headers["x-api-key"], API_KEY)
+        self.assertTrue(headers["content-type"].startswith("multipart/form-data; boundary="), headers)
+        (part,) = request["parts"]
+        self.assertEqual((part["name"], part["filename"], part["content_type"]),
+                         ("image", "screenshot.png", "image/png"))
+        png = bytes.fromhex(part["content_hex"])
+        self.assertEqual(overlay.png_size(png), self.size())
+        self.assertTrue(overlay.png_rgba(png) == self.expected, "the uploaded image differs from the screen")
+
+    def test_upload_settings_and_failure(self):
+        # Agent mode hands over the direct link; the service's extra member is skipped.
+        self.set_settings(agentMode=True)
+        self.select("upload")
+        self.notifications.wait_for(*LINK_COPIED)
+        self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["raw_url"] + ".png")
+        self.badge_comes_and_goes()
+
+        # A refusal of the service: the link on the clipboard stays, nothing is announced but the badge,
+        # which lets clicks through to the window below and never takes the keyboard.
+        self.service.answer("POST", "/api/upload", 500, {"error": "Cota excedida"})
+        self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+        self.select("upload")
+        (badge,) = wait_until(lambda: self.windows_at(*BADGE), "the badge")
+        presses = self.under_badge.presses()
+        self.session.run("xdotool", "mousemove", str(BADGE[0] + 80), str(BADGE[1] + 20), "click", "1")
+        wait_until(lambda: self.under_badge.presses() > presses, "the click to reach the window under the badge")
+        self.assertNotEqual(self.session.run("xdotool", "getwindowfocus", check=False).strip(), str(badge))
+        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
+        self.notifications.barrier()
+        self.assertEqual(self.notifications.new(), [])
+        self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["raw_url"] + ".png")
+
+        # Notifications off: the link is handed over in silence, the badge still shows.
+        self.service.answer("POST", "/api/upload", 200, SERVICE_ANSWER)
+        self.set_settings(showNotification=False)
+        self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+        self.select("upload")
+        self.badge_comes_and_goes()
+        self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["url"])
+        self.notifications.barrier()
+        self.assertEqual(self.notifications.new(), [])
+        self.assertEqual(len(self.uploads()), 3)
+
+    # ---------------------------------------------------------------- copy
+
+    def test_copy_puts_the_region_on_the_clipboard(self):
+        self.select("copy")
+        copied = overlay.wait_for_clipboard_image(self.session, *self.size())
+        self.assertTrue(copied == self.expected, "the copied image differs from the screen")
+        self.assertEqual(self.notifications.wait_for(*IMAGE_COPIED), [IMAGE_COPIED])
+        self.badge_comes_and_goes()
+        self.capture_ended()
+
+        # Notifications off: the badge alone reports.
+        self.set_settings(showNotification=False)
+        self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+        self.select("copy")
+        self.badge_comes_and_goes()
+        self.notifications.barrier()
+        self.assertEqual(self.notifications.new(), [])
+
+    # ---------------------------------------------------------------- save
+
+    def test_save_writes_the_bytes_the_page_made(self):
+        self.select("upload")  # the service keeps the bytes of the same selection, as the page encodes it
+        self.badge_comes_and_goes()
+        (request,) = self.uploads()
+        uploaded = bytes.fromhex(request["parts"][0]["content_hex"])
+
+        self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+        target = os.path.join(self.home.folder, "capturas", "tela sem extensão")
+        os.makedirs(os.path.dirname(target))
+        self.select("save")
+        self.save_dialog()
+        self.assertFalse(self.overlay_shown(), "the overlay was not hidden for the save dialog")
+        self.answer_save_dialog(target)
+        self.assertEqual(self.notifications.wait_for(*IMAGE_SAVED), [IMAGE_SAVED])
+        self.badge_comes_and_goes()
+        with open(target, "rb") as f:
+            self.assertTrue(f.read() == uploaded, "the saved file differs from what the page made")
+        self.capture_ended()
+
+    def test_dismissed_dialog_brings_the_capture_back(self):
+        self.select("save")
+        self.session.run("xdotool", "windowfocus", "--sync", self.save_dialog(), "key", "Escape")
+        wait_until(self.overlay_shown, "the overlay to come back")
+        start = self.program.mark()
+        self.session.run("xdotool", "key", "Print")
+        self.program.wait_for_log(REFUSED)
+        self.program.wait_for_log(REFUSED)  # the key's release
+        self.assertEqual(self.program.logs_since(start, r"do_start_capture: (fast|slow) path"), [])
+        self.copy_still_works()
+
+    def test_failed_write_keeps_the_existing_file_and_the_capture(self):
+        folder = os.path.join(self.home.folder, "somente leitura")
+        os.makedirs(folder)
+        existing = os.path.join(folder, "existente.png")
+        with open(existing, "wb") as f:
+            f.write(b"conteudo anterior")
+        # Immutable: no file can be made or changed in it, by root either.
+        if subprocess.run(["chattr", "+i", folder], capture_output=True).returncode != 0:
+            self.skipTest("chattr +i is not possible here")
+        self.addCleanup(subprocess.run, ["chattr", "-i", folder], check=True)
+
+        self.select("save")
+        self.answer_save_dialog(existing, replace=True)
+        self.copy_still_works()
+        with open(existing, "rb") as f:
+            self.assertEqual(f.read(), b"conteudo anterior")
+
+
+if __name__ == "__main__":
+    unittest.main()

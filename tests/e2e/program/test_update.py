@@ -1,0 +1,188 @@
+"""The real program's update check against the local sharing service: the three outcomes of
+"Procurar atualizações", the update menu with its entries, and the silent check at start-up."""
+import os
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib.build_tree import desktop_test_helper  # noqa: E402
+from lib.notifications import Notifications  # noqa: E402
+from lib.program import UserHome  # noqa: E402
+from lib.resident import cancel_capture, start_resident, write_settings  # noqa: E402
+from lib.sharing_service import SharingService  # noqa: E402
+from lib.tray import (WidgetReference, embedded_icon, menu_image, pick_menu_entry, picture_mismatch,  # noqa: E402
+                      tooltip_image)
+from lib.x_session import XSession, wait_until  # noqa: E402
+
+FIRST_MENU = ["Capturar Tela", "-", "Configurações", "Procurar atualizações", "-", "Sair"]
+CHECK_UPDATE = 2  # position in the first menu, separators left out
+DO_UPDATE, CAPTURE, SETTINGS, QUIT = range(4)  # positions in the update menu
+UP_TO_DATE = ("Vistrel", "Você já está na versão mais recente (v1.2.0).")
+UNREADABLE = ("Vistrel", "Não foi possível verificar atualizações.")
+NO_CONNECTION = ("Vistrel", "Sem conexão — não foi possível verificar atualizações.")
+STARTUP_CHECK_WAIT = 15  # the check at start-up runs 5 s after it
+QUIET = 0.7  # seconds in which an answered check would have shown its notification
+
+
+def update_menu(version):
+    return ["Atualizar para v" + version, "-", "Capturar Tela", "-", "Configurações", "-", "Sair"]
+
+
+def update_notification(version):
+    return ("Vistrel — Atualização disponível!", "Versão %s disponível. Clique para baixar." % version)
+
+
+class UpdateCheckTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession()
+        cls.addClassCleanup(cls.session.close)
+        cls.panel = cls.session.start_tray()
+        cls.session.start_notifications()
+        cls.notifications = Notifications(cls.session)
+        cls.service = SharingService(cls.session)
+        cls.addClassCleanup(cls.service.close)
+        cls.reference = WidgetReference(cls.session, desktop_test_helper())
+
+    def setUp(self):
+        self.service.reset()
+        self.home = UserHome()
+        self.addCleanup(self.home.remove)
+        self.opened = os.path.join(self.home.folder, "opened")
+        self.install_browser()
+        write_settings(self.home)  # no first run, so no welcome among the notifications
+        self.notifications.mark()
+        self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
+        self.addCleanup(self.program.stop)
+        self.icon = embedded_icon(self.session, self.panel, "vistrel")
+
+    def install_browser(self):
+        """A default handler for web links that only writes down what it was asked to open."""
+        handler = os.path.join(self.home.folder, "browser.sh")
+        with open(handler, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.opened)
+        os.chmod(handler, 0o755)
+        applications = os.path.join(self.home.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "e2e-browser.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
+                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % handler)
+        with open(os.path.join(self.home.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
+                    "x-scheme-handler/https=e2e-browser.desktop\n")
+
+    def version_requests(self):
+        return self.service.requests("/api/version")
+
+    def after_startup_check(self):
+        """Waits until the check at start-up has asked the service (answered as the service's default,
+        the running version, so it shows nothing)."""
+        wait_until(self.version_requests, "the check at start-up", timeout=STARTUP_CHECK_WAIT)
+
+    def check_now(self, status, body, **more):
+        self.after_startup_check()
+        self.service.answer("GET", "/api/version", status, body, **more)
+        self.notifications.mark()
+        pick_menu_entry(self.session, self.icon, CHECK_UPDATE)
+
+    def opened_links(self):
+        if not os.path.exists(self.opened):
+            return []
+        with open(self.opened) as f:
+            return f.read().splitlines()
+
+    def test_newer_version_installs_the_update_menu(self):
+        link = self.service.base_url + "/baixar?de=1.2.0&para=1.3.0-beta"
+        self.check_now(200, {"version": "1.3.0-beta", "download_url": link})
+        self.assertEqual(self.notifications.wait_for(*update_notification("1.3.0-beta")),
+                         [update_notification("1.3.0-beta")])
+        request = self.version_requests()[-1]
+        self.assertEqual((request["scheme"], request["method"], request["request_version"]),
+                         ("https", "GET", "HTTP/1.1"))
+        headers = {name.lower(): value for name, value in request["headers"]}
+        self.assertEqual(headers.get("accept"), "*/*")
+        self.assertNotIn("user-agent", headers)
+
+        self.assertIsNone(picture_mismatch(menu_image(self.session, self.icon),
+                                           self.reference.menu(update_menu("1.3.0-beta"))))
+        tooltip = "Vistrel — Atualização v1.3.0-beta disponível!"
+        self.assertIsNone(picture_mismatch(tooltip_image(self.session, self.icon), self.reference.tooltip(tooltip)))
+
+        pick_menu_entry(self.session, self.icon, DO_UPDATE)
+        self.assertEqual(wait_until(self.opened_links, "the download page to open"), [link])
+
+        # Both menu handlers act on the shared entries: still one capture, one settings window.
+        start = self.program.mark()
+        pick_menu_entry(self.session, self.icon, CAPTURE)
+        self.program.wait_for_log(r"do_start_capture: (fast|slow) path")
+        cancel_capture(self.session, self.program)
+        self.assertEqual(len(self.program.logs_since(start, r"do_start_capture: já capturando, ignorado")), 1)
+        pick_menu_entry(self.session, self.icon, SETTINGS)
+        windows = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", "^Configurações - Vistrel$"),
+                             "the settings window")
+        self.assertEqual(len(windows), 1)
+        pick_menu_entry(self.session, self.icon, QUIT)
+        self.assertEqual(self.program.exit_code(), 0)
+        self.assertEqual(self.opened_links(), [link])  # opened once: one update menu handler
+
+    def test_without_a_download_link_the_service_download_page_opens(self):
+        self.check_now(200, {"version": "2", "download_url": None})
+        self.notifications.wait_for(*update_notification("2"))
+        pick_menu_entry(self.session, self.icon, DO_UPDATE)
+        self.assertEqual(wait_until(self.opened_links, "the download page to open"),
+                         [self.service.base_url + "/download"])
+
+    def test_same_version_and_failures_notify_and_keep_the_first_menu(self):
+        cases = [
+            ("same version, in an error status", dict(status=500, body={"version": "1.2.0"}), UP_TO_DATE),
+            ("not found, as HTML", dict(status=404, body="<html>não</html>", content_type="text/html"),
+             UNREADABLE),
+            ("no version in the answer", dict(status=200, body={"download_url": "https://x.invalid/"}),
+             UNREADABLE),
+            ("connection dropped", dict(status=200, body="", action="close"), NO_CONNECTION),
+        ]
+        for name, answer, expected in cases:
+            with self.subTest(name):
+                self.check_now(answer.pop("status"), answer.pop("body"), **answer)
+                self.assertEqual(self.notifications.wait_for(*expected), [expected])
+        self.assertIsNone(picture_mismatch(menu_image(self.session, self.icon),
+                                           self.reference.menu(FIRST_MENU)))
+
+    def test_check_at_start_up_without_connection_is_silent(self):
+        self.service.answer("GET", "/api/version", 200, "", action="close")  # well before its 5 s
+        self.after_startup_check()
+        time.sleep(QUIET)  # the answer is handled at once; a notification would be on its way
+        self.notifications.barrier()
+        self.assertEqual(self.notifications.new(), [])
+        self.assertEqual(len(self.version_requests()), 1)
+        self.assertIsNone(picture_mismatch(menu_image(self.session, self.icon),
+                                           self.reference.menu(FIRST_MENU)))
+
+
+class StartupFindsUpdateTest(unittest.TestCase):
+    """A newer version found by the check at start-up is announced without being asked for."""
+
+    def test_newer_version_at_start_up(self):
+        session = XSession()
+        self.addCleanup(session.close)
+        panel = session.start_tray()
+        session.start_notifications()
+        notifications = Notifications(session)
+        service = SharingService(session)
+        self.addCleanup(service.close)
+        service.answer("GET", "/api/version", 200, {"version": "1.10.0"})
+        home = UserHome()
+        self.addCleanup(home.remove)
+        write_settings(home)
+        program = start_resident(session, home, extra_env=service.deploy(home))
+        self.addCleanup(program.stop)
+        wait_until(lambda: update_notification("1.10.0") in notifications.new(), "the update notification",
+                   timeout=STARTUP_CHECK_WAIT)
+        icon = embedded_icon(session, panel, "vistrel")
+        reference = WidgetReference(session, desktop_test_helper())
+        self.assertIsNone(picture_mismatch(menu_image(session, icon),
+                                           reference.menu(update_menu("1.10.0"))))
+
+if __name__ == "__main__":
+    unittest.main()

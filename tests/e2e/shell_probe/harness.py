@@ -8,6 +8,7 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
@@ -120,6 +121,28 @@ class Probe:
         for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
             stream.close()
         shutil.rmtree(self.runtime_dir, ignore_errors=True)
+
+
+class ProbeSession(unittest.TestCase):
+    """A test class whose tests share one X server and one probe."""
+
+    screen = "1280x800x24"
+
+    @classmethod
+    def prepare_screen(cls, xvfb):
+        """What the screen needs before the probe starts (monitors, a root pattern)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.xvfb = Xvfb(cls.screen)
+        cls.prepare_screen(cls.xvfb)
+        cls.probe = Probe(cls.xvfb.display)
+        cls.probe.wait_ready()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.probe.stop()
+        cls.xvfb.stop()
 
 
 def window_id(xvfb, title, timeout=TIMEOUT):

@@ -2,21 +2,10 @@
 page listens."""
 import unittest
 
-from harness import Probe, Xvfb
+from harness import ProbeSession
 
 
-class Events(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb()
-        cls.probe = Probe(cls.xvfb.display)
-        cls.probe.wait_ready()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.probe.stop()
-        cls.xvfb.stop()
-
+class Events(ProbeSession):
     def open(self, label, scenario):
         result = self.probe.order("open", label=label, page="probe.html?s=" + scenario)
         self.assertTrue(result["ok"], result)

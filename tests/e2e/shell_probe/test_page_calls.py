@@ -4,7 +4,7 @@ import subprocess
 import threading
 import unittest
 
-from harness import Probe, Xvfb, wait_until
+from harness import ProbeSession, wait_until
 
 
 # A page of another origin that tries the program's commands, then tells the server how it went.
@@ -39,18 +39,7 @@ class CountingServer(http.server.ThreadingHTTPServer):
         threading.Thread(target=self.serve_forever, daemon=True).start()
 
 
-class PageCalls(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb()
-        cls.probe = Probe(cls.xvfb.display)
-        cls.probe.wait_ready()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.probe.stop()
-        cls.xvfb.stop()
-
+class PageCalls(ProbeSession):
     def open(self, label, page, **options):
         result = self.probe.order("open", label=label, page=page, title="probe-" + label, **options)
         self.assertTrue(result["ok"], result)

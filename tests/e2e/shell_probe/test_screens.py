@@ -3,24 +3,16 @@ import os
 import tempfile
 import unittest
 
-from harness import Probe, Xvfb
+from harness import ProbeSession, Probe, Xvfb
 
 
-class Screens(unittest.TestCase):
+class Screens(ProbeSession):
     @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb("1280x800x24")
-        cls.xvfb.run("xrandr", "--setmonitor", "left", "632/170x800/212+0+0", "none")
-        cls.xvfb.run("xrandr", "--setmonitor", "right", "648/170x800/212+632+0", "none")
+    def prepare_screen(cls, xvfb):
+        xvfb.run("xrandr", "--setmonitor", "left", "632/170x800/212+0+0", "none")
+        xvfb.run("xrandr", "--setmonitor", "right", "648/170x800/212+632+0", "none")
         # A pattern with edges and two colours, so an offset or a channel swap shows.
-        cls.xvfb.run("xsetroot", "-mod", "7", "5", "-fg", "#ff8010", "-bg", "#1040c0")
-        cls.probe = Probe(cls.xvfb.display)
-        cls.probe.wait_ready()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.probe.stop()
-        cls.xvfb.stop()
+        xvfb.run("xsetroot", "-mod", "7", "5", "-fg", "#ff8010", "-bg", "#1040c0")
 
     def test_monitors_in_system_order(self):
         listed = self.xvfb.run("xrandr", "--listmonitors").splitlines()[1:]

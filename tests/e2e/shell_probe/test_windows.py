@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import Probe, Xvfb, wait_until, window_id
+from harness import ProbeSession, Probe, Xvfb, wait_until, window_id
 
 INPUT_SHAPE = os.environ.get("VISTREL_X_INPUT_SHAPE", "")
 
@@ -13,18 +13,7 @@ OVERLAY_LIKE = dict(position=[50, 60], size=[300, 200], decorations=False, alway
                     minimizable=False, maximizable=False, shadow=False)
 
 
-class Windows(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.xvfb = Xvfb()
-        cls.probe = Probe(cls.xvfb.display)
-        cls.probe.wait_ready()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.probe.stop()
-        cls.xvfb.stop()
-
+class Windows(ProbeSession):
     def open(self, label, page="probe.html", **options):
         result = self.probe.order("open", label=label, page=page, title="probe-" + label, **options)
         self.assertTrue(result["ok"], result)

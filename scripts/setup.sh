@@ -53,7 +53,8 @@ if [ "${1:-}" = "--program" ]; then exit 0; fi
 # Debian's nodejs comes without npm; other builds of it bring their own.
 command -v npm >/dev/null || apt_install npm
 
-# Page tests drive Debian's Chromium through playwright-core (no browser download).
-if [ ! -d tests/pages/node_modules/playwright-core ]; then
+# Page tests drive Debian's Chromium through playwright-core (no browser download). Installed
+# again whenever what is there no longer matches package.json.
+if ! (cd tests/pages && npm ls --all >/dev/null 2>&1); then
   (cd tests/pages && npm ci --no-audit --no-fund --silent)
 fi

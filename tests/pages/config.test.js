@@ -98,7 +98,7 @@ describe('loading', () => {
       'Copiar link após upload',
       'Mostrar notificações',
       'Modo Agent — copia URL direta da imagem (.png/.jpg)',
-      'Iniciar com o Windows',
+      'Iniciar com o sistema',
     ]);
     assert.deepEqual(await page.locator('button').allTextContents(), ['Cancelar', 'Salvar']);
     assert.equal(await page.locator('#appVersion').textContent(), 'v7.8.9');

@@ -222,6 +222,23 @@ function installDrawSpy(page) {
   });
 }
 
+// Whether each key down from now on had its default action (the web view's own) refused;
+// seen before the page's own handlers and a text box's.
+function recordKeyDefaults(page) {
+  return page.evaluate(() => {
+    window.__keyDefaults = [];
+    document.addEventListener('keydown', (event) => {
+      if (!['Control', 'Shift'].includes(event.key)) {
+        window.__keyDefaults.push({ key: event.key, prevented: event.defaultPrevented });
+      }
+    }, true);
+  });
+}
+
+function keyDefaults(page) {
+  return page.evaluate(() => window.__keyDefaults);
+}
+
 function drawn(page) {
   return page.evaluate(() => window.__drawn);
 }
@@ -436,6 +453,35 @@ describe('selection', () => {
       if (expected) assert.equal((await label(page)).text, `${expected.w} x ${expected.h}`);
     });
   }
+
+  it('takes presses of the left button only', async (t) => {
+    const { page, host } = await showCapture(t);
+    for (const button of ['right', 'middle']) {
+      await page.mouse.move(400, 300);
+      await page.mouse.down({ button });
+      await page.mouse.move(500, 400, { steps: 2 });
+      await page.mouse.up({ button });
+    }
+    assert.equal((await label(page)).shown, false);
+    assert.equal(await selectionOf(page, host), null);
+
+    // Another button pressed and released in the middle of a left drag does not end it.
+    await page.mouse.move(...SEL_FROM);
+    await page.mouse.down();
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.up({ button: 'right' });
+    await page.mouse.move(...SEL_TO, { steps: 2 });
+    await page.mouse.up();
+    assert.deepEqual(await selectionOf(page, host), { x: 100, y: 100, w: 200, h: 150 });
+
+    // Nor does it draw.
+    await page.click('#toolPen');
+    await page.mouse.move(150, 150);
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.move(200, 200, { steps: 2 });
+    await page.mouse.up({ button: 'right' });
+    assert.equal(await paintedCount(page), 0);
+  });
 
   it('shows the size label above the selection, never above the page top', async (t) => {
     const { page } = await showCapture(t);
@@ -855,12 +901,29 @@ describe('drawing', () => {
     { name: 'with a selection done', selected: true, copies: 1 },
   ];
   for (const { name, setup, selected, key = 'Control+c', copies } of copyKeyCases) {
-    it(`Ctrl+C ${copies ? 'copies' : 'does nothing'} ${name}`, async (t) => {
+    it(`Ctrl+C ${copies ? 'copies' : 'does nothing'} ${name}, never by the web view's own copy`, async (t) => {
       const { page, host } = await showCapture(t);
       if (selected) await drag(page, SEL_FROM, SEL_TO);
       if (setup) await setup(page);
+      await recordKeyDefaults(page);
       await page.keyboard.press(key);
       assert.equal(await countCalls(host, 'copy_image'), copies);
+      assert.deepEqual(await keyDefaults(page), [{ key: key.split('+').at(-1), prevented: true }]);
+    });
+  }
+
+  // The other keys with which the web view itself would write the clipboard.
+  for (const key of ['Control+x', 'Control+Insert', 'Shift+Delete']) {
+    it(`refuses the web view's own clipboard action of ${key}, in a text box too`, async (t) => {
+      const { page } = await showSelection(t);
+      await recordKeyDefaults(page);
+      await page.keyboard.press(key);
+      await openTextBox(page, [150, 200]);
+      await page.keyboard.type('abc');
+      await page.keyboard.press(key);
+      const pressed = key.split('+').at(-1);
+      assert.deepEqual((await keyDefaults(page)).filter((seen) => seen.key === pressed),
+        [{ key: pressed, prevented: true }, { key: pressed, prevented: true }]);
     });
   }
 

@@ -362,7 +362,11 @@
 
   // ---- pointer input on the overlay canvas ----
 
+  // Only the left button selects and draws; the others leave every gesture as it is.
+  const isLeftButton = (event) => event.button === 0;
+
   function onPointerDown(event) {
+    if (!isLeftButton(event)) return;
     const x = event.clientX;
     const y = event.clientY;
     if (state.currentTool) {
@@ -407,6 +411,7 @@
   }
 
   function onPointerUp(event) {
+    if (!isLeftButton(event)) return;
     if (state.isDrawing) {
       finishDrawing(event.clientX, event.clientY);
     } else if (state.isSelecting) {
@@ -721,6 +726,20 @@
     if (event.ctrlKey && event.key === 'c' && state.selectionDone && !state.textInput) copy();
   }
 
+  // ---- the web view's own clipboard actions ----
+
+  // The web view's own copy or cut would replace what the user has on the clipboard with the
+  // page's empty text selection; on this page only the copy action writes the clipboard.
+  function isClipboardWriteKey(event) {
+    const key = event.key.toLowerCase();
+    if (event.ctrlKey && (key === 'c' || key === 'x' || key === 'insert')) return true;
+    return event.shiftKey && key === 'delete';
+  }
+
+  function refuseClipboardWriteKeys(event) {
+    if (isClipboardWriteKey(event)) event.preventDefault();
+  }
+
   // ---- wiring ----
 
   // Handlers that must not reach the document's click handling (which closes the palette).
@@ -751,4 +770,6 @@
   onOwnClick(document.getElementById('btnClose'), cancel);
   document.addEventListener('click', () => colorPicker.classList.remove('visible'));
   document.addEventListener('keydown', onKeyDown);
+  // Capturing, so that it sees the keys of an open text box too.
+  window.addEventListener('keydown', refuseClipboardWriteKeys, true);
 })();

@@ -390,6 +390,59 @@ describe('capture display', () => {
     });
   }
 
+  it('lays a blurred copy of the dimmed capture under the panels, made after each capture shows', async (t) => {
+    const { page, host } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    // What the panels' backdrop was when the page asked to be shown.
+    await page.evaluate(() => {
+      window.__frostAtShow = [];
+      const { calls } = window.__hostStub;
+      const push = calls.push.bind(calls);
+      calls.push = (call) => {
+        if (call.name === 'show_overlay') {
+          window.__frostAtShow.push(getComputedStyle(document.documentElement).getPropertyValue('--frost-bars'));
+        }
+        return push(call);
+      };
+    });
+    // White on the left half, black on the right.
+    const rgba = Buffer.alloc(800 * 600 * 4, 0);
+    for (let i = 0; i < rgba.length; i += 4) rgba.fill(i % 3200 < 1600 ? 255 : 0, i, i + 3).fill(255, i + 3, i + 4);
+    await host.answer('get_screenshot_data', { bytes: encodePng(800, 600, rgba) });
+    const frostMade = () => page.waitForFunction(() =>
+      getComputedStyle(document.documentElement).getPropertyValue('--frost-label') !== '');
+    for (let capture = 1; capture <= 2; capture++) {
+      await host.emit('screenshot-meta', screenshotMeta());
+      await waitForCall(page, 'show_overlay', capture);
+      await frostMade();
+    }
+    assert.deepEqual(await page.evaluate(() => window.__frostAtShow), ['', '']);
+    assert.match(await page.$eval('#toolbar', (el) => getComputedStyle(el).backgroundImage),
+      /^linear-gradient\(rgba\(10, 10, 15, 0\.55\), rgba\(10, 10, 15, 0\.55\)\), url\("data:image\/png;base64,/);
+
+    // The label's copy along its middle row: dimmed white, a smooth ramp, then black.
+    const row = await page.evaluate(async () => {
+      const url = getComputedStyle(document.documentElement).getPropertyValue('--frost-label').trim()
+        .replace(/^url\("?/, '').replace(/"?\)$/, '');
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(image, 0, 0);
+      const { data } = ctx.getImageData(0, image.height >> 1, image.width, 1);
+      return { width: image.width, height: image.height, reds: Array.from(data.filter((_, i) => i % 4 === 0)) };
+    });
+    assert.deepEqual([row.width, row.height], [100, 75]);
+    assert.ok(Math.abs(row.reds[0] - 255 * 0.55) <= 1, `left end ${row.reds[0]}`);
+    assert.equal(row.reds.at(-1), 0);
+    const steps = row.reds.slice(1).map((red, i) => row.reds[i] - red);
+    assert.ok(steps.every((step) => step >= 0 && step < 40), `not a smooth ramp: ${row.reds}`);
+    assert.ok(row.reds.filter((red) => red > 10 && red < 130).length >= 4, `too sharp: ${row.reds}`);
+  });
+
   it('cancels the capture when the bytes do not decode, and stays hidden', async (t) => {
     const { page, host } = await loadOverlay(t);
     await waitForCall(page, 'overlay_ready');

@@ -10,7 +10,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
 from lib import overlay  # noqa: E402
-from lib.program import Program, UserHome  # noqa: E402
+from lib.program import UserHome  # noqa: E402
+from lib.resident import start_resident  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
@@ -73,11 +74,10 @@ class OverlayPageTest(unittest.TestCase):
         cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
         cls.addClassCleanup(cls.x.close)
         cls.desktop = cls.x.show_picture(cell=CELL)
-        cls.home = UserHome()
-        cls.addClassCleanup(cls.home.remove)
-        cls.program = Program(cls.x, cls.home)
+        home = UserHome()
+        cls.addClassCleanup(home.remove)
+        cls.program = start_resident(cls.x, home)
         cls.addClassCleanup(cls.program.stop)
-        cls.program.wait_for_log(READY)
 
     def setUp(self):
         self.assertTrue(self.program.alive(), self.program.describe())

@@ -15,6 +15,8 @@ SETTINGS_ENTRY = 1  # "Configurações", after "Capturar Tela"
 SETTINGS_TITLE = "^Configurações - Vistrel$"
 BACKGROUND = (10, 10, 15)  # the page's background, #0a0a0f
 LINK_GREEN = (5, 125, 87)  # the site link's text colour over the background
+ACCENT = (1, 241, 164)
+NOTIFICATIONS_BOX = (49, 142)  # the middle of the second row's checkbox, checked by default
 PAGE_PADDING = 16  # pixels of background that at least stay under the last line
 # The site link names the deployment's host; this one refuses at once whatever asks it.
 DEPLOYMENT = {"base_url": "http://vistrel.localhost:9", "upload_api_key": "e2e-" + "k" * 36}
@@ -74,6 +76,24 @@ class SettingsWindowTest(unittest.TestCase):
                           "the page's text on the clipboard")
         self.assertIn("Iniciar com o sistema", text)
         self.assertNotIn("Windows", text)
+
+    def notifications_box_checked(self):
+        """Whether the box of "Mostrar notificações" shows the accent colour of a checked box."""
+        rows = rows_of(settled_image(self.session, self.window))
+        x, y = NOTIFICATIONS_BOX
+        return sum(near(colour, ACCENT) for row in rows[y - 10:y + 10] for colour in row[x - 10:x + 10]) > 20
+
+    def test_right_click_opens_no_menu(self):
+        self.drawn_image()
+        self.assertTrue(self.notifications_box_checked())
+        windows_before = {window for window, *_ in self.session.child_windows()}
+        self.session.run("xdotool", "mousemove", "--window", self.window, "150", "190", "click", "3")
+        # A left click afterwards reaches the page (an open menu would take it): it clears the box.
+        self.session.run("xdotool", "mousemove", "--window", self.window, "150", str(NOTIFICATIONS_BOX[1]),
+                         "click", "1")
+        wait_until(lambda: not self.notifications_box_checked(), "the box to be cleared")
+        new_windows = {window for window, *_ in self.session.child_windows()} - windows_before
+        self.assertEqual(new_windows, set(), self.session.run("xwininfo", "-root", "-children"))
 
 
 if __name__ == "__main__":

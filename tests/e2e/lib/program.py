@@ -46,6 +46,22 @@ class UserHome:
     def config_folder(self):
         return os.path.join(self.env["XDG_CONFIG_HOME"], IDENTIFIER)
 
+    def install_url_handler(self, schemes, record):
+        """Makes a script the default handler of these URL schemes; it only appends the URLs it is
+        asked to open to the file `record`, one a line."""
+        handler = os.path.join(self.folder, "url-handler.sh")
+        with open(handler, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % record)
+        os.chmod(handler, 0o755)
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, "e2e-url-handler.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=URL handler\nExec=%s %%u\nMimeType=%s\n" % (
+                handler, "".join("x-scheme-handler/%s;" % scheme for scheme in schemes)))
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(
+                "x-scheme-handler/%s=e2e-url-handler.desktop\n" % scheme for scheme in schemes))
+
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 

@@ -50,27 +50,12 @@ class UpdateCheckTest(unittest.TestCase):
         self.home = UserHome()
         self.addCleanup(self.home.remove)
         self.opened = os.path.join(self.home.folder, "opened")
-        self.install_browser()
+        self.home.install_url_handler(["http", "https"], self.opened)  # the browser: it only notes the links
         write_settings(self.home)  # no first run, so no welcome among the notifications
         self.notifications.mark()
         self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
         self.addCleanup(self.program.stop)
         self.icon = embedded_icon(self.session, self.panel, "vistrel")
-
-    def install_browser(self):
-        """A default handler for web links that only writes down what it was asked to open."""
-        handler = os.path.join(self.home.folder, "browser.sh")
-        with open(handler, "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.opened)
-        os.chmod(handler, 0o755)
-        applications = os.path.join(self.home.env["XDG_DATA_HOME"], "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "e2e-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % handler)
-        with open(os.path.join(self.home.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
-                    "x-scheme-handler/https=e2e-browser.desktop\n")
 
     def version_requests(self):
         return self.service.requests("/api/version")

@@ -1,4 +1,4 @@
-"""Runs the shell probe under a private Xvfb and talks to it in JSON lines."""
+"""Runs the shell probe in a private X session (tests/e2e/lib) and talks to it in JSON lines."""
 import json
 import os
 import queue
@@ -13,24 +13,10 @@ import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib.x_session import XSession, wait_until  # noqa: E402,F401  (wait_until: for the tests)
+from lib.x_session import XSession, wait_until  # noqa: E402,F401  (for the tests)
 
 PROBE = os.environ.get("VISTREL_SHELL_PROBE", "")
 TIMEOUT = 20
-
-
-class Xvfb(XSession):
-    """The shared X session (tests/e2e/lib), under the names these tests use."""
-
-    def __init__(self, size="1280x800x24"):
-        screen, depth = size.rsplit("x", 1)
-        super().__init__(screen, int(depth))
-
-    def run_bytes(self, *args):
-        return self.run(*args, binary=True)
-
-    def stop(self):
-        self.close()
 
 
 class Probe:
@@ -126,7 +112,7 @@ class Probe:
 class ProbeSession(unittest.TestCase):
     """A test class whose tests share one X server and one probe."""
 
-    screen = "1280x800x24"
+    screen = "1280x800"
 
     @classmethod
     def prepare_screen(cls, xvfb):
@@ -134,7 +120,7 @@ class ProbeSession(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.xvfb = Xvfb(cls.screen)
+        cls.xvfb = XSession(cls.screen)
         cls.prepare_screen(cls.xvfb)
         cls.probe = Probe(cls.xvfb.display)
         cls.probe.wait_ready()
@@ -142,7 +128,7 @@ class ProbeSession(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.probe.stop()
-        cls.xvfb.stop()
+        cls.xvfb.close()
 
 
 def window_id(xvfb, title, timeout=TIMEOUT):

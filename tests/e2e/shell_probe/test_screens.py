@@ -37,7 +37,8 @@ class Screens(ProbeSession):
                     pixels = captured.read()
                 self.assertEqual(len(pixels), width * 800 * 4)
                 self.assertEqual(set(pixels[3::4]), {255})
-                self.assertTrue(pixels == self.xvfb.screen_pixels(x, 0, width, 800), "captured pixels differ from the screen")
+                self.assertTrue(pixels == self.xvfb.screen_pixels(x, 0, width, 800),
+                                "captured pixels differ from the screen")
                 if index == 1:  # the pattern does not repeat at this offset: a wrong origin would show
                     self.assertFalse(pixels == self.xvfb.screen_pixels(0, 0, 648, 800), "monitor position ignored")
 

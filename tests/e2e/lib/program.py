@@ -76,6 +76,16 @@ class Launch:
     ended: float
 
 
+def start_readers(process, read_output, errors):
+    """Threads that read a process's standard output (`read_output`, to its end) and collect its
+    standard error in the list `errors` as they come, so that neither pipe ever fills."""
+    readers = [threading.Thread(target=read_output, daemon=True),
+               threading.Thread(target=lambda: errors.extend(process.stderr), daemon=True)]
+    for reader in readers:
+        reader.start()
+    return readers
+
+
 def run_program(env, *args, timeout=WAIT, executable=None):
     """Runs the executable to its end with exactly this environment."""
     started = time.monotonic()
@@ -99,10 +109,7 @@ class Program:
         self.process = subprocess.Popen([self.executable], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         start_new_session=True)
-        self.readers = [threading.Thread(target=self._read, daemon=True),
-                        threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
-        for reader in self.readers:
-            reader.start()
+        self.readers = start_readers(self.process, self._read, self.errors)
 
     def _read(self):
         for line in self.process.stdout:

@@ -6,13 +6,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
+from lib.program import start_readers  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402,F401  (for the tests)
 
 PROBE = os.environ.get("VISTREL_SHELL_PROBE", "")
@@ -38,10 +38,7 @@ class Probe:
         self.seen = []
         self.next_id = 0
         self.errors = []  # standard error, read as it comes so the pipe never fills
-        self.readers = [threading.Thread(target=self._read, daemon=True),
-                        threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
-        for reader in self.readers:
-            reader.start()
+        self.readers = start_readers(self.process, self._read, self.errors)
 
     def _read(self):
         for line in self.process.stdout:

@@ -5,6 +5,7 @@
 //   {"event": "watcher"}                                  the watcher's name is owned
 //   {"event": "registered", "service": s, "path": p}      an item registered (its bus name, object)
 //   {"event": "unregistered", "service": s}               a registered item left the bus
+//   {"event": "refused", "service": s}                    a registration turned down (see "refuse")
 //   {"event": "signal", "sender": s, "path": p, "interface": i, "name": n, "args": [...]}
 //                                                         an item's or a menu's signal
 //   {"reply": value} / {"error": text}                    the answer to a call, in order
@@ -12,6 +13,7 @@
 //   call <bus name> <path> <interface> <method> <arguments as GVariant text, a tuple>
 //   release    gives the watcher's name up (as a tray host that quits)
 //   own        takes it again
+//   refuse     turns every later registration down with an error; "accept" ends that
 // Values are GVariants as JSON: tuples and arrays as lists, dictionaries as objects, variants
 // as what they hold, byte arrays as lists of numbers.
 #include <gio/gio.h>
@@ -43,6 +45,7 @@ constexpr const char* kWatcherXml = R"xml(<node>
 
 GDBusConnection* bus;
 guint watcher_owner = 0;
+bool refusing = false;
 std::map<std::string, guint> items;  // "service/path" -> the watch on its bus name
 
 void say(const json& line) {
@@ -106,6 +109,11 @@ void on_watcher_call(GDBusConnection*, const gchar* sender, const gchar*, const 
                      GVariant* parameters, GDBusMethodInvocation* invocation, gpointer) {
     const gchar* argument = nullptr;
     g_variant_get(parameters, "(&s)", &argument);
+    if (std::string(method) == "RegisterStatusNotifierItem" && refusing) {
+        say({{"event", "refused"}, {"service", argument}});
+        g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed", "refused");
+        return;
+    }
     if (std::string(method) == "RegisterStatusNotifierItem") {
         // A bus name means its /StatusNotifierItem; an object path means the caller's object.
         const bool is_path = argument[0] == '/';
@@ -164,6 +172,11 @@ void run_command(const std::string& line) {
     words >> command;
     if (command == "release") {
         g_bus_unown_name(watcher_owner);
+        say({{"reply", nullptr}});
+        return;
+    }
+    if (command == "refuse" || command == "accept") {
+        refusing = command == "refuse";
         say({{"reply", nullptr}});
         return;
     }

@@ -9,6 +9,7 @@ reads and clicks them as a desktop's panel does.
     item.menu_entries()                              # [(id, label or "-"), ...]
     item.click("Configurações")
     host.release() / host.own()                      # the watcher goes / comes back
+    host.refuse()                                    # registrations turned down from now on
 """
 import json
 import queue
@@ -96,6 +97,10 @@ class StatusNotifierHost:
 
     def release(self):
         self._command("release")
+
+    def refuse(self, refusing=True):
+        """Turns every later registration down (or, with False, takes them again)."""
+        self._command("refuse" if refusing else "accept")
 
     def own(self):
         self._command("own")

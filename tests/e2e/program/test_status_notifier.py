@@ -2,6 +2,7 @@
 D-Bus: its properties, a left click, the menu and its entries, the update menu that replaces it, and
 the move to the classic tray and back when the host's watcher goes and comes."""
 import os
+import shutil
 import sys
 import unittest
 
@@ -47,9 +48,15 @@ class StatusNotifierTest(unittest.TestCase):
 
     def setUp(self):
         self.service.reset()
+        self.start(self.new_home())
+
+    def new_home(self):
         home = UserHome()
         self.addCleanup(home.remove)
         write_settings(home)
+        return home
+
+    def start(self, home):
         self.host.mark()
         self.program = start_resident(self.session, home, extra_env=self.service.deploy(home))
         self.addCleanup(self.program.stop)
@@ -66,10 +73,19 @@ class StatusNotifierTest(unittest.TestCase):
         self.assertEqual({name: properties[name] for name in ("Id", "Title", "Category", "Status", "IconName",
                                                                 "ItemIsMenu")},
                          {"Id": "vistrel", "Title": "Vistrel", "Category": "ApplicationStatus", "Status": "Active",
-                          "IconName": "vistrel", "ItemIsMenu": False})
+                          "IconName": "", "ItemIsMenu": False})  # not installed: no themed icon to name
         self.assertEqual(properties["IconPixmap"], [[32, 32, tray_image_argb()]])
         self.assertEqual(properties["ToolTip"], ["", [], TOOLTIP, ""])
         self.assertFalse(self.classic_icon_shown())
+
+    def test_an_installed_icon_is_named(self):
+        self.program.stop()
+        home = self.new_home()
+        icons = os.path.join(home.env["XDG_DATA_HOME"], "icons", "hicolor", "32x32", "apps")
+        os.makedirs(icons)
+        shutil.copy(os.path.join(SOURCE_ROOT, "icons", "32x32.png"), os.path.join(icons, "vistrel.png"))
+        self.start(home)
+        self.assertEqual(self.item.properties()["IconName"], "vistrel")
 
     def test_activate_captures_and_the_other_clicks_do_not(self):
         self.item.call("SecondaryActivate", "(4, 4)")
@@ -113,6 +129,20 @@ class StatusNotifierTest(unittest.TestCase):
         wait_until(lambda: not self.classic_icon_shown(), "the classic icon to go")
         self.assertEqual(self.entries(), FIRST_MENU)
         self.item.activate()
+        self.program.wait_for_log(CAPTURED)
+        cancel_capture(self.session, self.program)
+
+    def test_a_refused_registration_leaves_the_classic_icon(self):
+        self.host.release()
+        self.program.wait_for_log(r'bandeja: ícone "main-tray" XEmbed$')
+        self.host.refuse()
+        self.addCleanup(self.host.refuse, False)
+        self.host.own()
+        self.host.wait_for_event(lambda e: e["event"] == "refused", "the registration")
+        self.program.wait_for_log(r"\[WARN\] bandeja: StatusNotifierItem indisponível: o registro foi recusado")
+        self.program.wait_for_log(r'bandeja: ícone "main-tray" XEmbed$')
+        icon = embedded_icon(self.session, self.panel, "vistrel")
+        self.session.run("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
         self.program.wait_for_log(CAPTURED)
         cancel_capture(self.session, self.program)
 

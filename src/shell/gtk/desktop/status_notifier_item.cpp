@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include <fmt/format.h>
+#include <gtk/gtk.h>
 
 #include "shell/gtk/desktop/dbus_tray_menu.hpp"
 
@@ -118,6 +119,13 @@ private:
         return message;
     }
 
+    // A host that prefers the name would show a missing icon where the theme has none (the
+    // program not installed): then it finds only the pixmap.
+    const char* themed_icon_name() const {
+        const char* name = identity_.icon_name.c_str();
+        return gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), name) ? name : "";
+    }
+
     // The host's clicks, reported as the mouse clicks of the classic tray icon would be.
     void click(MouseButton button) {
         if (!listeners_.on_icon) return;
@@ -144,7 +152,7 @@ private:
         if (name == "Id") return g_variant_new_string(item->identity_.id.c_str());
         if (name == "Title") return g_variant_new_string(item->identity_.title.c_str());
         if (name == "Status") return g_variant_new_string("Active");
-        if (name == "IconName") return g_variant_new_string(item->identity_.icon_name.c_str());
+        if (name == "IconName") return g_variant_new_string(item->themed_icon_name());
         if (name == "IconPixmap") return pixmap_list(item->image_);
         if (name == "ToolTip")
             return g_variant_new("(s@a(iiay)ss)", "", g_variant_new_array(G_VARIANT_TYPE("(iiay)"), nullptr, 0),

@@ -16,7 +16,7 @@ namespace vistrel::shell::desktop {
 struct StatusNotifierIdentity {
     std::string id;         // stable, for hosts that remember items
     std::string title;
-    std::string icon_name;  // the installed themed icon, beside the pixmap
+    std::string icon_name;  // the installed themed icon, named beside the pixmap once the theme has it
 };
 
 // Exports the item and asks the watcher to register it. Refused at once when the item's object

@@ -30,8 +30,8 @@ def gvariant_text(text):
 
 
 class StatusNotifierHost:
-    def __init__(self, session):
-        self.process = session.spawn([built("tests/e2e/desktop_probe/status_notifier_host")], log="sni-host",
+    def __init__(self, session, executable=None):
+        self.process = session.spawn([executable or built("tests/e2e/desktop_probe/status_notifier_host")],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.replies = queue.Queue()
         self.events = []

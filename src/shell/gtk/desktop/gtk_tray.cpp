@@ -29,9 +29,7 @@ public:
     Result<void> create_tray(const std::string& id, const RgbaPixels& image, const std::string& tooltip,
                              const std::vector<TrayMenuItem>& menu, IconHandler on_icon) override {
         return main_.run([&]() -> Result<void> {
-            std::unique_lock lock(mutex_);
-            if (icons_.count(id)) return fail(fmt::format("tray icon \"{}\" already exists", id));
-            lock.unlock();
+            if (find(id)) return fail(fmt::format("tray icon \"{}\" already exists", id));
             // Checked now, so that a bad image fails here and not when the icon moves over.
             if (auto pixbuf = pixbuf_from_rgba(image); !pixbuf)
                 return fail(fmt::format("tray icon \"{}\": {}", id, pixbuf.error()));
@@ -40,9 +38,10 @@ public:
             icon->content = {image, tooltip, menu};
             icon->listeners = {std::move(on_icon), [this](const std::string& item) { deliver_menu_click(item); }};
             Icon& added = *icon;
-            lock.lock();
-            icons_.emplace(id, std::move(icon));
-            lock.unlock();
+            {
+                std::lock_guard lock(mutex_);
+                icons_.emplace(id, std::move(icon));
+            }
             watch_watcher();
             if (watcher_known_) present(added);
             return {};
@@ -112,20 +111,16 @@ private:
     }
 
     static void on_watcher_appeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer data) {
-        auto* tray = static_cast<GtkTray*>(data);
-        if (tray->watcher_bus_) g_object_unref(tray->watcher_bus_);
-        tray->watcher_bus_ = G_DBUS_CONNECTION(g_object_ref(bus));
-        tray->present_all();
+        static_cast<GtkTray*>(data)->watcher_changed(bus);
     }
 
     static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
-        auto* tray = static_cast<GtkTray*>(data);
-        if (tray->watcher_bus_) g_object_unref(tray->watcher_bus_);
-        tray->watcher_bus_ = nullptr;
-        tray->present_all();
+        static_cast<GtkTray*>(data)->watcher_changed(nullptr);
     }
 
-    void present_all() {
+    void watcher_changed(GDBusConnection* bus) {
+        if (watcher_bus_) g_object_unref(watcher_bus_);
+        watcher_bus_ = bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr;
         watcher_known_ = true;
         for (auto& [id, icon] : icons_) present(*icon);
     }
@@ -135,12 +130,10 @@ private:
         if (watcher_bus_) {
             auto item = make_status_notifier_item(watcher_bus_, identity_, icon.content, icon.listeners,
                                                   [this, &icon](const std::string& why) { fall_back(icon, why); });
-            if (item) {
-                icon.view = std::move(*item);
-                log::info(log::kShell, fmt::format("bandeja: ícone \"{}\" como StatusNotifierItem", icon.id));
-                return;
-            }
-            log::warn(log::kShell, fmt::format("bandeja: StatusNotifierItem indisponível: {}", item.error()));
+            if (!item) return fall_back(icon, item.error());
+            icon.view = std::move(*item);
+            log::info(log::kShell, fmt::format("bandeja: ícone \"{}\" como StatusNotifierItem", icon.id));
+            return;
         }
         show_xembed(icon);
     }

@@ -100,8 +100,7 @@ public:
     void start_registration(const std::vector<TrayMenuItem>& menu) {
         menu_ = std::make_unique<DbusTrayMenu>(kMenuPath, listeners_.on_menu);
         menu_->show(menu);
-        bus_name_ = next_bus_name();
-        name_owner_ = g_bus_own_name_on_connection(bus_, bus_name_.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+        name_owner_ = g_bus_own_name_on_connection(bus_, next_bus_name().c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                                    on_name_acquired, on_name_lost, this, nullptr);
     }
 
@@ -203,7 +202,6 @@ private:
     std::function<void(const std::string&)> on_refused_;
     GCancellable* cancellable_;
     std::unique_ptr<DbusTrayMenu> menu_;
-    std::string bus_name_;
     guint object_ = 0;
     guint name_owner_ = 0;
     bool refused_ = false;

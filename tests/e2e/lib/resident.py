@@ -25,13 +25,17 @@ FAST_PATH = r"do_start_capture: fast path — 1 overlay\(s\) pré-carregado\(s\)
 ANY_PATH = r"do_start_capture: (fast|slow) path"
 REFUSED = r"\[DEBUG\] do_start_capture: já capturando, ignorado$"
 
-# What it shows: the notification of a first start, the tray menu before an update is found, the title
-# of its settings window (an xdotool --name pattern).
+# What it shows: the notification of a first start, the tray menu before and once an update is found,
+# the title of its settings window (an xdotool --name pattern).
 WELCOME = ("Vistrel iniciado", "Vistrel está rodando na bandeja do sistema.\n"
            "Se o ícone não aparecer, clique em ^ na barra de tarefas para fixá-lo.\n"
            "Use PrtSc ou Ctrl+Shift+S para capturar.")
 FIRST_MENU = ["Capturar Tela", "-", "Configurações", "Procurar atualizações", "-", "Sair"]
 SETTINGS_TITLE = "^Configurações - Vistrel$"
+
+
+def update_menu(version):
+    return ["Atualizar para v" + version, "-", "Capturar Tela", "-", "Configurações", "-", "Sair"]
 
 
 def settings_path(home):

@@ -8,7 +8,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import fixtures  # noqa: E402
 from lib.build_tree import desktop_test_helper  # noqa: E402
-from lib.resident import ANY_PATH, FIRST_MENU, REFUSED, SETTINGS_TITLE, cancel_capture, write_settings  # noqa: E402
+from lib.resident import (ANY_PATH, FIRST_MENU, REFUSED, SETTINGS_TITLE, cancel_capture, update_menu,  # noqa: E402
+                          write_settings)
 from lib.tray import (WidgetReference, embedded_icon, menu_image, pick_menu_entry, picture_mismatch,  # noqa: E402
                       tooltip_image)
 from lib.x_session import wait_until  # noqa: E402
@@ -20,10 +21,6 @@ UNREADABLE = ("Vistrel", "Não foi possível verificar atualizações.")
 NO_CONNECTION = ("Vistrel", "Sem conexão — não foi possível verificar atualizações.")
 STARTUP_CHECK_WAIT = 15  # the check at start-up runs 5 s after it
 QUIET = 0.7  # seconds in which an answered check would have shown its notification
-
-
-def update_menu(version):
-    return ["Atualizar para v" + version, "-", "Capturar Tela", "-", "Configurações", "-", "Sair"]
 
 
 def update_notification(version):

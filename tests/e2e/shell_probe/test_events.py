@@ -39,6 +39,16 @@ class Events(ProbeSession):
         self.probe.report("late", "listening")
         self.assertEqual(self.probe.reports("late", "early"), [1, 2, 3])
 
+    def test_event_to_every_page_waits_for_a_page_that_has_not_listened_yet(self):
+        self.open("loading", "late")
+        self.probe.report("loading", "loaded")
+        self.assertTrue(self.probe.order("emit_all", event="early", payload=1)["ok"])
+        self.emit("loading", "early", 2)
+        self.assertTrue(self.probe.order("emit_all", event="early", payload=3)["ok"])
+        self.assertTrue(self.probe.order("release", label="loading")["ok"])
+        self.probe.report("loading", "listening")
+        self.assertEqual(self.probe.reports("loading", "early"), [1, 2, 3])
+
     def test_unlistened_event_is_not_delivered(self):
         self.open("quitter", "unlisten")
         self.probe.report("quitter", "listening")

@@ -54,6 +54,21 @@ protected:
         return true;
     }
 
+    // The page of "config" calls "later"; returns once the command holds its responder.
+    std::future<std::optional<InvokeAnswer>> call_later() {
+        std::size_t before;
+        {
+            std::lock_guard lock(mutex);
+            before = kept.size();
+        }
+        auto answer = std::async(std::launch::async, [this] { return windows().invoke("config", "later"); });
+        EXPECT_TRUE(TestApp::eventually([&] {
+            std::lock_guard lock(mutex);
+            return kept.size() > before;
+        }));
+        return answer;
+    }
+
     std::mutex mutex;
     std::vector<Responder> kept;
     TestApp t;
@@ -123,20 +138,12 @@ TEST_F(PageBridgeTest, OnlyThePagesOfTheProgramsWindowsMayCall) {
 
 TEST_F(PageBridgeTest, AnAnswerForAPageThatIsGoneIsDropped) {
     open("config");
-    auto first = std::async(std::launch::async, [this] { return windows().invoke("config", "later"); });
-    ASSERT_TRUE(TestApp::eventually([this] {
-        std::lock_guard lock(mutex);
-        return kept.size() == 1;
-    }));
+    auto first = call_later();
     ASSERT_TRUE(windows().load("config", page_url("windows/config.html")));
-    kept[0].respond(Json("for the old page"));
+    kept.at(0).respond(Json("for the old page"));
 
-    auto second = std::async(std::launch::async, [this] { return windows().invoke("config", "later"); });
-    ASSERT_TRUE(TestApp::eventually([this] {
-        std::lock_guard lock(mutex);
-        return kept.size() == 2;
-    }));
-    kept[1].respond(Json("for the new page"));
+    auto second = call_later();
+    kept.at(1).respond(Json("for the new page"));
     const auto answered = second.get();
     ASSERT_TRUE(answered && std::holds_alternative<Json>(*answered));
     EXPECT_EQ(std::get<Json>(*answered), Json("for the new page"));
@@ -145,11 +152,7 @@ TEST_F(PageBridgeTest, AnAnswerForAPageThatIsGoneIsDropped) {
 
 TEST_F(PageBridgeTest, ACommandThatEndsWithoutAnswerTellsThePage) {
     open("config");
-    auto call = std::async(std::launch::async, [this] { return windows().invoke("config", "later"); });
-    ASSERT_TRUE(TestApp::eventually([this] {
-        std::lock_guard lock(mutex);
-        return kept.size() == 1;
-    }));
+    auto call = call_later();
     {
         std::lock_guard lock(mutex);
         kept.clear();

@@ -1,6 +1,7 @@
 """The status badge as the user sees it: its text, read from the screen while it is open.
 
     texts = badge.watch(session, is_open, (x, y, 160, 40))   # every text it showed, in order
+    badge.showed("Imagem copiada!", texts)
 
 The text is read by OCR from the badge's pixels to the right of its icon, so what is checked is
 what the page drew, not what the program meant to send.
@@ -29,6 +30,11 @@ def watch(session, is_open, place):
         if text and (not texts or texts[-1] != text):
             texts.append(text)
     return texts
+
+
+def showed(text, texts):
+    """Whether one of the texts read holds `text` whole (a read may add a stray mark around it)."""
+    return any(text in read_text for read_text in texts)
 
 
 def text_area(rgba, width, height):

@@ -86,7 +86,7 @@ class SharingTest(unittest.TestCase):
     def badge_shows(self, outcome):
         """The badge comes, shows the text of `outcome` on screen, and goes."""
         texts = badge.watch(self.session, lambda: self.windows_at(*BADGE), BADGE)
-        self.assertIn(outcome, texts, "the badge never showed the outcome")
+        self.assertTrue(badge.showed(outcome, texts), "the badge never showed %r: %r" % (outcome, texts))
 
     def clipboard_text(self):
         return self.session.run("xclip", "-selection", "clipboard", "-o", check=False)

@@ -35,7 +35,7 @@ class Events(ProbeSession):
         for n in (1, 2, 3):
             self.emit("late", "early", n)
         self.emit("late", "other", "not for this listener")
-        self.assertTrue(self.probe.order("release", label="late")["ok"])
+        self.probe.release("late")
         self.probe.report("late", "listening")
         self.assertEqual(self.probe.reports("late", "early"), [1, 2, 3])
 
@@ -45,7 +45,7 @@ class Events(ProbeSession):
         self.assertTrue(self.probe.order("emit_all", event="early", payload=1)["ok"])
         self.emit("loading", "early", 2)
         self.assertTrue(self.probe.order("emit_all", event="early", payload=3)["ok"])
-        self.assertTrue(self.probe.order("release", label="loading")["ok"])
+        self.probe.release("loading")
         self.probe.report("loading", "listening")
         self.assertEqual(self.probe.reports("loading", "early"), [1, 2, 3])
 
@@ -54,7 +54,7 @@ class Events(ProbeSession):
         self.probe.report("quitter", "listening")
         self.emit("quitter", "ping", "before")
         self.probe.report("quitter", "ping")
-        self.assertTrue(self.probe.order("release", label="quitter")["ok"])
+        self.probe.release("quitter")
         self.probe.report("quitter", "stopped")
         self.emit("quitter", "ping", "after")
         self.assertEqual(self.probe.reports("quitter", "ping"), ["before"])

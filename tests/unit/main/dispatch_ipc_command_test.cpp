@@ -146,6 +146,7 @@ TEST(DispatcherInTheShell, UnknownNamesAreRejectedByTheShellWithTheirName) {
     TestApp t([&](shell::AppBuilder& b) {
         b.set_command_dispatcher([registry](shell::CommandCall& call) { return registry->dispatch_ipc_command(call); });
     });
+    ASSERT_TRUE(t.fx().windows->build_webview_window(shell::new_window_builder("config", "windows/config.html").options()));
     EXPECT_EQ(error_text(t.fx().windows->invoke("config", "get_config ")), "Command get_config  not found");
     // A command of the table whose body no module registered is unknown as well.
     EXPECT_EQ(error_text(t.fx().windows->invoke("config", "get_config")), "Command get_config not found");

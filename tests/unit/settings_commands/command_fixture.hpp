@@ -25,9 +25,12 @@ protected:
         : registry_(settings_registry()),
           app_([this](AppBuilder& builder) {
               builder.set_command_dispatcher([this](CommandCall& call) { return registry_.dispatch_ipc_command(call); });
-          }) {}
+          }) {
+        const auto opened = fx().windows->build_webview_window(new_window_builder("config", "windows/config.html").options());
+        EXPECT_TRUE(opened.ok()) << opened.error();
+    }
 
-    // The settings page calls a command, as its bridge does.
+    // The settings page calls a command, as its bridge does, from its window.
     std::optional<InvokeAnswer> invoke(const std::string& name, Json args = Json::object()) {
         return fx().windows->invoke("config", name, std::move(args));
     }

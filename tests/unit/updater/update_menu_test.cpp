@@ -1,27 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
+#include "support/capture_counts.hpp"
 #include "updater/update_menu.hpp"
 #include "updater_fixture.hpp"
 
 namespace vistrel::updater::test {
 namespace {
 
-constexpr const char* kCaptureRefused = "do_start_capture: já capturando, ignorado";
-
 class UpdateMenu : public UpdaterFixture {
 protected:
     void install(const std::string& link) { install_update_menu(app(), "1.3.0", link); }
 
-    std::size_t captures() {
-        std::lock_guard lock(t.fx().screens->mutex);
-        return t.fx().screens->captured.size();
-    }
-    std::size_t refusals() {
-        const auto messages = log.messages(vistrel::log::kCommands);
-        return std::count(messages.begin(), messages.end(), kCaptureRefused);
-    }
+    std::size_t captures() { return vistrel::testing::captures_taken(t.fx()); }
+    std::size_t refusals() { return vistrel::testing::captures_refused(log); }
     std::size_t config_windows() {
         const auto created = t.fx().windows->created();
         return std::count(created.begin(), created.end(), "config");

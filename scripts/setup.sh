@@ -26,7 +26,11 @@ test_packages=(
   xserver-xorg-core xserver-xorg-video-dummy
   imagemagick tesseract-ocr python3 procps nodejs chromium openssl
   desktop-file-utils
+  systemd
 )
+
+# systemd brings busctl, which dunstctl needs to read the notification history in the e2e tests
+# (a container's Debian has no systemd).
 
 # Not installed here: librsvg2-bin (rsvg-convert), needed only by scripts/render-icons.sh when
 # the icon drawing changes; the rendered PNGs are committed.

@@ -430,8 +430,8 @@
       for (const other of toolButtons) other.classList.remove('active');
       state.currentTool = tool;
       button.classList.add('active');
-      overlayCanvas.style.cursor = tool === 'text' ? 'text' : 'crosshair';
-      if (tool === 'text') hideBrushCursor();
+      overlayCanvas.style.cursor = TOOLS[tool].cursor;
+      if (!TOOLS[tool].showsBrush) hideBrushCursor();
     }
     colorPicker.classList.remove('visible');
   }
@@ -451,7 +451,7 @@
   }
 
   function updateBrushCursor(x, y) {
-    if (!state.currentTool || state.currentTool === 'text') {
+    if (!state.currentTool || !TOOLS[state.currentTool].showsBrush) {
       hideBrushCursor();
       return;
     }
@@ -468,30 +468,53 @@
 
   // ---- drawing ----
 
+  // The drawing tools, by their buttons' data-tool. begin takes a press inside the selection
+  // and gives the stroke it starts, or nothing when the press does not draw (the text tool
+  // opens a text box); update follows the pointer while drawing; draw paints one record.
+  // cursor is the canvas's mouse cursor while the tool is active.
+  const strokeFrom = (x, y) => ({ startX: x, startY: y });
+  const SHAPE_TOOL = { cursor: 'crosshair', showsBrush: true, begin: strokeFrom, update: () => {} };
+  const TOOLS = {
+    pen: {
+      ...SHAPE_TOOL,
+      begin: (x, y) => ({ ...strokeFrom(x, y), path: [{ x, y }] }),
+      update: (stroke, x, y) => stroke.path.push({ x, y }),
+      draw: (ctx, record) => strokeThrough(ctx, record.path),
+    },
+    arrow: {
+      ...SHAPE_TOOL,
+      draw: (ctx, r) => drawArrow(ctx, r.startX, r.startY, r.endX, r.endY, r.color, r.lineWidth),
+    },
+    rect: {
+      ...SHAPE_TOOL,
+      draw: (ctx, r) => ctx.strokeRect(r.startX, r.startY, r.endX - r.startX, r.endY - r.startY),
+    },
+    line: {
+      ...SHAPE_TOOL,
+      draw: (ctx, r) => strokeThrough(ctx, [{ x: r.startX, y: r.startY }, { x: r.endX, y: r.endY }]),
+    },
+    text: {
+      cursor: 'text',
+      showsBrush: false,
+      begin: (x, y) => { createTextInput(x, y); },
+      draw: (ctx, record) => {
+        ctx.font = textFont(record.lineWidth);
+        ctx.textAlign = 'left';
+        ctx.textBaseline = 'alphabetic';
+        ctx.fillText(record.text, record.startX, record.startY);
+      },
+    },
+  };
+
   // The record of a stroke ending at (endX, endY), in the ink of this moment.
   function strokeRecord(stroke, endX, endY) {
-    const record = {
-      type: state.currentTool,
-      color: state.color,
-      lineWidth: state.lineWidth,
-      startX: stroke.startX,
-      startY: stroke.startY,
-      endX,
-      endY,
-    };
-    if (stroke.path) record.path = stroke.path;
-    return record;
+    return { type: state.currentTool, color: state.color, lineWidth: state.lineWidth, ...stroke, endX, endY };
   }
 
   function startDrawing(x, y) {
-    if (!isInsideSelection(x, y)) return;
-    if (state.currentTool === 'text') {
-      createTextInput(x, y);
-      return;
-    }
-    const stroke = { startX: x, startY: y };
-    if (state.currentTool === 'pen') stroke.path = [{ x, y }];
-    return { kind: 'drawing', stroke };
+    if (!isInsideSelection(x, y)) return null;
+    const stroke = TOOLS[state.currentTool].begin(x, y);
+    return stroke && { kind: 'drawing', stroke };
   }
 
   function continueDrawing(stroke, x, y) {
@@ -502,7 +525,7 @@
     const ctx = scratch.getContext('2d');
     ctx.scale(dpr, dpr);
     redrawAnnotationsTo(ctx);
-    if (stroke.path) stroke.path.push({ x, y });
+    TOOLS[state.currentTool].update(stroke, x, y);
     drawRecord(ctx, strokeRecord(stroke, x, y));
 
     clearCanvas(annotationCtx);
@@ -528,40 +551,21 @@
     return `${Math.max(lineWidth * 5, 16)}px 'Segoe UI', sans-serif`;
   }
 
+  // One line from the first point through each of the others in turn.
+  function strokeThrough(ctx, [first, ...rest]) {
+    ctx.beginPath();
+    ctx.moveTo(first.x, first.y);
+    for (const point of rest) ctx.lineTo(point.x, point.y);
+    ctx.stroke();
+  }
+
   function drawRecord(ctx, record) {
     ctx.strokeStyle = record.color;
     ctx.fillStyle = record.color;
     ctx.lineWidth = record.lineWidth;
     ctx.lineCap = 'round';
     ctx.lineJoin = 'round';
-    switch (record.type) {
-      case 'pen': {
-        const [first, ...rest] = record.path;
-        ctx.beginPath();
-        ctx.moveTo(first.x, first.y);
-        for (const point of rest) ctx.lineTo(point.x, point.y);
-        ctx.stroke();
-        break;
-      }
-      case 'line':
-        ctx.beginPath();
-        ctx.moveTo(record.startX, record.startY);
-        ctx.lineTo(record.endX, record.endY);
-        ctx.stroke();
-        break;
-      case 'arrow':
-        drawArrow(ctx, record.startX, record.startY, record.endX, record.endY, record.color, record.lineWidth);
-        break;
-      case 'rect':
-        ctx.strokeRect(record.startX, record.startY, record.endX - record.startX, record.endY - record.startY);
-        break;
-      case 'text':
-        ctx.font = textFont(record.lineWidth);
-        ctx.textAlign = 'left';
-        ctx.textBaseline = 'alphabetic';
-        ctx.fillText(record.text, record.startX, record.startY);
-        break;
-    }
+    TOOLS[record.type].draw(ctx, record);
   }
 
   function redrawAnnotationsTo(ctx) {

@@ -883,6 +883,7 @@ describe('drawing', () => {
     });
     const opened = await look();
     assert.deepEqual(opened, ['rgb(233, 69, 96)', 'rgb(233, 69, 96)', '16px', '190px']);
+    assert.equal(await input.evaluate((el) => getComputedStyle(el).fontFamily), '"Segoe UI", sans-serif');
 
     await pickColor(page, '#2196f3');
     await page.mouse.move(250, 175);

@@ -547,8 +547,18 @@
     return SELECTED;
   }
 
+  // The font of a text, in its box and on the canvas alike.
   function textFont(lineWidth) {
     return `${Math.max(lineWidth * 5, 16)}px 'Segoe UI', sans-serif`;
+  }
+
+  // Every drawing strokes and fills in its colour, with round caps and joins.
+  function setInk(ctx, color, lineWidth) {
+    ctx.strokeStyle = color;
+    ctx.fillStyle = color;
+    ctx.lineWidth = lineWidth;
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
   }
 
   // One line from the first point through each of the others in turn.
@@ -560,11 +570,7 @@
   }
 
   function drawRecord(ctx, record) {
-    ctx.strokeStyle = record.color;
-    ctx.fillStyle = record.color;
-    ctx.lineWidth = record.lineWidth;
-    ctx.lineCap = 'round';
-    ctx.lineJoin = 'round';
+    setInk(ctx, record.color, record.lineWidth);
     TOOLS[record.type].draw(ctx, record);
   }
 
@@ -582,11 +588,7 @@
     const head = Math.min(Math.max(3 * thickness, 12), 0.4 * length, 40);
     const angle = Math.atan2(ty - fy, tx - fx);
 
-    ctx.strokeStyle = color;
-    ctx.fillStyle = color;
-    ctx.lineWidth = thickness;
-    ctx.lineCap = 'round';
-    ctx.lineJoin = 'round';
+    setInk(ctx, color, thickness);
     ctx.beginPath();
     ctx.moveTo(fx, fy);
     ctx.lineTo(tx - 0.6 * head * Math.cos(angle), ty - 0.6 * head * Math.sin(angle));
@@ -611,7 +613,7 @@
     input.style.top = `${y - 10}px`;
     input.style.border = `1px solid ${state.color}`;
     input.style.color = state.color;
-    input.style.fontSize = `${Math.max(state.lineWidth * 5, 16)}px`;
+    input.style.font = textFont(state.lineWidth);
     input.addEventListener('keydown', (event) => {
       event.stopPropagation();
       if (event.key === 'Enter') {

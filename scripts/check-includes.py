@@ -14,7 +14,7 @@ import pathlib
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s+(?:"([^"]+)"|<([^>]+)>)')
 SOURCE_SUFFIXES = {".c", ".cpp", ".h", ".hpp"}
 
 
@@ -41,6 +41,16 @@ def module_of(path, modules):
     return max(owners, key=len, default=None)
 
 
+def module_header(include, src):
+    """The header an include line names in some module's folder, or None."""
+    if not include:
+        return None
+    quoted, angled = include.groups()
+    if quoted:  # without a folder: a header beside the file, or a generated one
+        return quoted if "/" in quoted else None
+    return angled if (src / angled).is_file() else None  # else a library's
+
+
 def check(root):
     """Every violation under root/src as text, in file order."""
     layers = read_layers((root / "README.md").read_text(encoding="utf-8"))
@@ -62,13 +72,13 @@ def check(root):
             problems.append(f"src/{relative}: its folder is in no layer of the module graph")
             continue
         for number, line in enumerate(file.read_text(encoding="utf-8").splitlines(), 1):
-            match = INCLUDE.match(line)
-            if not match or "/" not in match.group(1):
-                continue  # a header of the file's own folder or a generated one
-            target = module_of(str(pathlib.PurePosixPath(match.group(1)).parent), rank)
+            header = module_header(INCLUDE.match(line), src)
+            if header is None:
+                continue
+            target = module_of(str(pathlib.PurePosixPath(header).parent), rank)
             where = f"src/{relative}:{number}"
             if target is None:
-                problems.append(f"{where}: {match.group(1)} is in no module of the module graph")
+                problems.append(f"{where}: {header} is in no module of the module graph")
             elif target != source and rank[target] >= rank[source]:
                 problems.append(f"{where}: {source} includes {target}, which is not below it")
     return problems

@@ -2,10 +2,11 @@
 """Checks that no module under src/ includes a module above it.
 
 The layers are read from the module graph in README.md's "Layout" section (its first fenced
-block, top layer first, one line per layer: module folders, " — ", a description), so the
-drawing and the check cannot drift apart. A module may include itself and the modules of the
-layers below its own; modules of one layer know nothing of each other. Every folder under src/
-must belong to a module of the graph, and every module of the graph must exist.
+block, top layer first, one line per layer: module folders, " — ", a description that may go on
+in indented lines), so the drawing and the check cannot drift apart. A module may include itself
+and the modules of the layers below its own; modules of one layer know nothing of each other.
+Every folder under src/ must belong to a module of the graph, and every module of the graph must
+exist.
 
 Usage: check-includes.py [repository root]   (default: the repository holding this script)
 Prints each violation as path:line and exits 1 when there is one.
@@ -26,8 +27,8 @@ def read_layers(readme):
         raise ValueError("README.md has no module graph (a fenced block in its Layout section)")
     layers = []
     for line in block.group(1).splitlines():
-        if not line.strip():
-            continue
+        if not line.strip() or line[0].isspace():
+            continue  # a blank line or a description going on
         modules, separator, _ = line.partition(" — ")
         if not separator or not modules.split():
             raise ValueError(f"module graph line is not 'modules — description': {line!r}")

@@ -22,7 +22,7 @@ runtime_packages=(
 test_packages=(
   xdotool xclip x11-utils x11-xserver-utils xcompmgr trayer
   xserver-xorg-core xserver-xorg-video-dummy
-  imagemagick python3 procps nodejs chromium openssl
+  imagemagick tesseract-ocr python3 procps nodejs chromium openssl
 )
 
 # Not installed here: librsvg2-bin (rsvg-convert), needed only by scripts/render-icons.sh when

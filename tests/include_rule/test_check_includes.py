@@ -11,7 +11,7 @@ spec = importlib.util.spec_from_file_location("check_includes", SCRIPT)
 check_includes = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(check_includes)
 
-GRAPH = ["app — top", "outer/inner — a module inside another's folder", "left  right — side by side",
+GRAPH = ["app — top", "outer/inner — a module inside", "              another's folder", "left  right — side by side",
          "outer — below"]
 
 

@@ -94,6 +94,10 @@ class Probe:
         ident = self.next_id
         return self.wait_for(lambda m: m["kind"] == "result" and m["id"] == ident)
 
+    def release(self, label):
+        """Answers the pending `hold` call of the page of `label`, once the page has made it."""
+        wait_until(lambda: self.order("release", label=label)["ok"], "the page of %s to hold" % label, TIMEOUT)
+
     def report(self, label, key, timeout=TIMEOUT):
         return self.wait_for(lambda m: m["kind"] == "report" and m["label"] == label and m["key"] == key,
                              timeout)["value"]

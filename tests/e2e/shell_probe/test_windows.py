@@ -81,7 +81,7 @@ class Windows(ProbeSession):
         window = self.open("self-toggling", page="probe.html?s=toggle")
         self.probe.report("self-toggling", "hidden")
         wait_until(lambda: self.map_state(window) == "IsUnMapped")
-        self.assertTrue(self.probe.order("release", label="self-toggling")["ok"])
+        self.probe.release("self-toggling")
         self.probe.report("self-toggling", "shown")
         wait_until(lambda: self.map_state(window) == "IsViewable")
         focused = self.xvfb.run("xdotool", "getwindowfocus")

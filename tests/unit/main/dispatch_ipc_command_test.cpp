@@ -188,6 +188,7 @@ TEST(DispatcherInTheShell, UnknownNamesAreRejectedByTheShellWithTheirName) {
     TestApp t([&](shell::AppBuilder& b) {
         b.set_command_dispatcher([&table](shell::CommandCall& call) { return registry::dispatch_ipc_command(table, call); });
     });
+    ASSERT_TRUE(t.fx().windows->build_webview_window(shell::new_window_builder("config", "windows/config.html").options()));
     EXPECT_EQ(error_text(t.fx().windows->invoke("config", "get_config ")), "Command get_config  not found");
     EXPECT_EQ(json_of(t.fx().windows->invoke("config", "get_config"))["command"], "get_config");
 }

@@ -25,9 +25,12 @@ protected:
         : app_([](AppBuilder& builder) {
               builder.set_command_dispatcher(
                   [](CommandCall& call) { return registry::dispatch_ipc_command(app::command_table(), call); });
-          }) {}
+          }) {
+        const auto opened = fx().windows->build_webview_window(new_window_builder("config", "windows/config.html").options());
+        EXPECT_TRUE(opened.ok()) << opened.error();
+    }
 
-    // The settings page calls a command, as its bridge does.
+    // The settings page calls a command, as its bridge does, from its window.
     std::optional<InvokeAnswer> invoke(const std::string& name, Json args = Json::object()) {
         return fx().windows->invoke("config", name, std::move(args));
     }

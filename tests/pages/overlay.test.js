@@ -1,8 +1,8 @@
 'use strict';
 // The overlay page and the bridge, driven in headless Chromium with a scripted host.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openPage } = require('./harness');
+const { pagesUnderTest } = require('./harness');
 const { encodePng, decodePng } = require('./png');
 
 const VIEWPORT = { width: 800, height: 600 };
@@ -60,21 +60,12 @@ function decodeDataUrl(dataUrl) {
   return decodePng(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
 }
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = pagesUnderTest();
 
 // ---- page set-up ----
 
 async function loadOverlay(t, options = {}) {
-  const opened = await openPage(browser, server, '/windows/overlay.html', { viewport: VIEWPORT, ...options });
+  const opened = await pages.open('/windows/overlay.html', { viewport: VIEWPORT, ...options });
   t.after(opened.close);
   return opened;
 }
@@ -254,7 +245,7 @@ async function openTextBox(page, at) {
 describe('bridge', () => {
   it('adds electronAPI as its only global, with exactly the twelve members', async (t) => {
     const bare = await loadOverlay(t);
-    await bare.page.goto(`${server.url}/windows/no-such-page.html`);
+    await bare.page.goto(`${pages.server.url}/windows/no-such-page.html`);
     const baseline = await bare.page.evaluate(() => Object.getOwnPropertyNames(window));
 
     const { page } = await loadOverlay(t);

@@ -9,15 +9,11 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import overlay  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.resident import end_capture, start_capture  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
-READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
-PRELOADED = r"preload: overlay overlay-0 criado$"
-SHOWN = r"show_overlay: overlay-0$"
 SELECTION = (240, 160, 600, 420)  # left, top, right, bottom: room for both bars outside it
 CELL = 64  # the desktop picture's cells: sharp edges, and wide enough to show through a blur
 DIM = 0.45  # the dim layer over the capture outside the selection
@@ -71,13 +67,9 @@ def frosted(blurred_backdrop, tint, alpha, saturation):
 class OverlayPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.x.close)
+        cls.x = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.desktop = cls.x.show_picture(cell=CELL)
-        home = UserHome()
-        cls.addClassCleanup(home.remove)
-        cls.program = start_resident(cls.x, home)
-        cls.addClassCleanup(cls.program.stop)
+        cls.program = fixtures.resident(cls, cls.x, fixtures.user_home(cls))
 
     def setUp(self):
         self.assertTrue(self.program.alive(), self.program.describe())
@@ -86,14 +78,10 @@ class OverlayPageTest(unittest.TestCase):
     # ---------------------------------------------------------------- helpers
 
     def start_capture(self):
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        self.program.wait_for_log(SHOWN)
-        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
+        start_capture(self.x, self.program)
 
     def end_capture(self):
-        self.x.run("xdotool", "key", "Escape")
-        self.program.wait_for_logs(PRELOADED, READY)
+        end_capture(self.x, self.program)
 
     def shows_desktop(self, left, top, right, bottom):
         return self.x.screen_pixels(left, top, right - left, bottom - top) == overlay.crop(

@@ -6,13 +6,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import badge, overlay  # noqa: E402
-from lib.notifications import Notifications  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident, write_settings  # noqa: E402
-from lib.sharing_service import API_KEY, SharingService  # noqa: E402
+from lib import badge, fixtures, overlay  # noqa: E402
+from lib.resident import REFUSED, start_capture, write_settings  # noqa: E402
+from lib.sharing_service import API_KEY  # noqa: E402
 from lib.tray import windows_of_type  # noqa: E402
-from lib.x_session import ButtonWatcher, XSession, wait_until  # noqa: E402
+from lib.x_session import ButtonWatcher, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 SELECTION = (200, 150, 520, 390)
@@ -27,19 +25,15 @@ BADGE_UPLOAD_FAILED = "Erro no upload"
 SERVICE_ANSWER = {"url": "https://share.invalid/s/abc", "raw_url": "https://share.invalid/i/abc", "ext": "png",
                   "views": 0}
 SAVE_DIALOG = "^Salvar Screenshot$"
-REFUSED = r"do_start_capture: já capturando, ignorado"
 
 
 class SharingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.session.start_compositor()
-        cls.session.start_notifications()
-        cls.notifications = Notifications(cls.session)
-        cls.service = SharingService(cls.session)
-        cls.addClassCleanup(cls.service.close)
+        cls.notifications = fixtures.notifications(cls.session)
+        cls.service = fixtures.sharing_service(cls, cls.session)
         cls.desktop = cls.session.show_picture()
         cls.expected = overlay.crop(cls.desktop, WIDTH, *SELECTION)
         # An ordinary window under the place of the badge, to see where clicks on the badge go.
@@ -48,21 +42,16 @@ class SharingTest(unittest.TestCase):
     def setUp(self):
         self.service.reset()
         self.service.answer("POST", "/api/upload", 200, SERVICE_ANSWER)
-        self.home = UserHome()
-        self.addCleanup(self.home.remove)
+        self.home = fixtures.user_home(self)
         write_settings(self.home)  # no first run: no welcome among the notifications
-        self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
-        self.addCleanup(self.program.stop)
+        self.program = fixtures.resident(self, self.session, self.home, self.service.deploy(self.home))
 
     # ---------------------------------------------------------------- helpers
 
     def select(self, action):
         """Starts a capture, selects SELECTION and clicks `action` on its bar."""
         self.program.mark()
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        self.program.wait_for_log(r"show_overlay: overlay-0$")
-        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
+        start_capture(self.session, self.program)
         (self.capture_window,) = self.windows_at(0, 0, WIDTH, HEIGHT)
         overlay.drag_select(self.session, *SELECTION)
         self.click(action)

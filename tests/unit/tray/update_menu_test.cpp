@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/run_task.hpp"
 #include "support/sharing_service_process.hpp"
 #include "tray/create_tray.hpp"

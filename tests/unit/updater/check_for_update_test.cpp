@@ -20,9 +20,7 @@ TEST_F(CheckForUpdate, AsksTheServiceWithAPlainGet) {
     check(true);
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].path, "/api/version");
-    EXPECT_EQ(requests[0].request_version, "HTTP/1.1");
+    EXPECT_EQ(requests[0].line(), "http GET /api/version HTTP/1.1");
     EXPECT_EQ(requests[0].header_values("accept"), std::vector<std::string>{"*/*"});
     EXPECT_TRUE(requests[0].header_values("user-agent").empty());
     EXPECT_TRUE(requests[0].header_values("x-api-key").empty());

@@ -22,6 +22,7 @@ test_packages=(
   xdotool xclip x11-utils x11-xserver-utils xcompmgr trayer
   xserver-xorg-core xserver-xorg-video-dummy
   imagemagick python3 procps nodejs chromium openssl
+  at-spi2-core libatspi2.0-0 libatk-bridge2.0-0
 )
 
 # Not installed here: librsvg2-bin (rsvg-convert), needed only by scripts/render-icons.sh when

@@ -5,6 +5,7 @@
         x.start_compositor()           # optional: xcompmgr
         x.start_tray()                 # optional: trayer, returns its panel window
         x.start_notifications()        # optional: private session bus + dunst
+        x.start_accessibility()        # optional: private session bus + AT-SPI bus
         x.run("xdotool", "key", "Print")
 
 The X server is Xvfb on a number it picks itself (-displayfd) and it survives its clients
@@ -174,6 +175,14 @@ class XSession:
         dunst = self.spawn(["dunst", "-config", config], log="dunst")
         wait_until(lambda: self.bus_name_owned("org.freedesktop.Notifications"), "the notification daemon")
         return dunst
+
+    def start_accessibility(self):
+        """The accessibility bus beside the private session bus; programs started from now on
+        join it (they were kept off it by NO_AT_BRIDGE), so lib.accessibility can read them."""
+        self.start_bus()
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="at-spi")
+        wait_until(lambda: self.bus_name_owned("org.a11y.Bus"), "the accessibility bus")
+        self.env.pop("NO_AT_BRIDGE", None)
 
     def start_compositor(self):
         """xcompmgr; returns once it holds the compositing selection (it then has its window)."""

@@ -1,0 +1,50 @@
+"""The save dialog in the real program speaks the program's language: its buttons, read from
+what the dialog tells assistive technology, are "_Cancelar" and "_Salvar" (mnemonics shown
+without the underscore)."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib import accessibility, overlay  # noqa: E402
+from lib.program import UserHome  # noqa: E402
+from lib.resident import start_resident, write_settings  # noqa: E402
+from lib.x_session import XSession, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+SELECTION = (200, 150, 520, 390)
+TITLE = "Salvar Screenshot"
+
+
+class SaveDialog(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
+        cls.addClassCleanup(cls.session.close)
+        cls.session.start_accessibility()
+        cls.home = UserHome()
+        cls.addClassCleanup(cls.home.remove)
+        write_settings(cls.home)
+        cls.program = start_resident(cls.session, cls.home)
+        cls.addClassCleanup(cls.program.stop)
+
+    def buttons(self):
+        return accessibility.names(self.session, "vistrel", "push button", TITLE)
+
+    def test_buttons_are_in_portuguese(self):
+        launch = self.program.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
+        overlay.drag_select(self.session, *SELECTION)
+        overlay.click_action(self.session, SELECTION, "save")
+        dialog = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", "^%s$" % TITLE),
+                            "the save dialog")[0]
+        buttons = wait_until(lambda: [b for b in self.buttons() if b in ("Cancelar", "Salvar", "Cancel", "Save")],
+                             "the dialog's buttons to be readable")
+        self.assertEqual(sorted(buttons), ["Cancelar", "Salvar"])
+        self.session.run("xdotool", "windowfocus", "--sync", dialog, "key", "Escape")
+        wait_until(lambda: not self.session.window_exists(dialog), "the save dialog to close")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "log/failure.hpp"
+
 namespace vistrel::commands {
 
 std::string overlay_label(std::size_t monitor_index) { return fmt::format("overlay-{}", monitor_index); }
@@ -39,7 +41,8 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
         auto& windows = app.windows();
         if (auto built = windows.build_webview_window(options); !built) return built;
         // Clicks fall through to the desktop until the page has drawn and shows itself.
-        (void)windows.set_window_click_through(options.label, true);
+        log::if_failed(windows.set_window_click_through(options.label, true), log::kCommands,
+                       fmt::format("overlay {}: falha ao deixar passar o mouse", options.label));
         return {};
     });
 }
@@ -47,7 +50,8 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
 void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels) {
     auto& windows = app.windows();
     for (const auto& label : labels)
-        if (windows.window_exists(label)) (void)windows.close_window(label);
+        if (windows.window_exists(label))
+            log::if_failed(windows.close_window(label), log::kCommands, fmt::format("overlay {}: falha ao fechar", label));
 }
 
 }  // namespace vistrel::commands

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "log/failure.hpp"
 #include "shell/window_builder.hpp"
 
 namespace vistrel::commands {
@@ -54,10 +57,12 @@ std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
     const auto builder = badge_window_builder(width, height);
     return shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
         auto& windows = app.windows();
-        if (windows.window_exists(kBadgeLabel)) (void)windows.close_window(kBadgeLabel);
+        if (windows.window_exists(kBadgeLabel))
+            log::if_failed(windows.close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar o anterior");
         open_badge = 0;
         if (!windows.build_webview_window(builder.options())) return std::nullopt;
-        (void)windows.set_window_click_through(kBadgeLabel, true);
+        log::if_failed(windows.set_window_click_through(kBadgeLabel, true), log::kCommands,
+                       "badge: falha ao deixar passar o mouse");
         const BadgeWindow badge{++last_serial};
         open_badge = badge.serial;
         return badge;
@@ -68,13 +73,14 @@ void close_badge_window(const shell::AppHandle& app, BadgeWindow badge) {
     shell::run_on_main_thread(app, [&app, badge] {
         if (open_badge != badge.serial) return;
         open_badge = 0;
-        (void)app.windows().close_window(kBadgeLabel);
+        log::if_failed(app.windows().close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar");
     });
 }
 
 shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::string event, shell::Json payload,
                                   std::chrono::milliseconds linger) {
-    (void)app.windows().emit_event_to_all(event, payload);
+    log::if_failed(app.windows().emit_event_to_all(event, payload), log::kCommands,
+                   fmt::format("badge: falha ao enviar {}", event));
     co_await shell::async_sleep(linger);
     close_badge_window(app, badge);
 }

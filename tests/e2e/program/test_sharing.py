@@ -195,6 +195,15 @@ class SharingTest(unittest.TestCase):
         self.assertEqual(self.notifications.new(), [])
         self.assertEqual(len(self.uploads()), 3)
 
+    def test_a_link_the_clipboard_refuses_is_not_announced_as_copied(self):
+        # The desktop's clipboard takes no text with a NUL in it: this link cannot be copied.
+        self.service.answer("POST", "/api/upload", 200, dict(SERVICE_ANSWER, url="https://share.invalid/s/a\0b"))
+        self.select("upload")
+        self.program.wait_for_log(r'upload_image: link "https://share.invalid/s/a\\x00b" não copiado: the text holds a NUL byte or is not valid UTF-8$')
+        self.badge_comes_and_goes()
+        self.notifications.barrier()
+        self.assertEqual(self.notifications.new(), [])
+
     # ---------------------------------------------------------------- copy
 
     def test_copy_puts_the_region_on_the_clipboard(self):

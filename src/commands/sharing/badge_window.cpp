@@ -46,7 +46,9 @@ shell::WindowBuilder badge_window_builder(double screen_width, double screen_hei
         .window_option_skip_taskbar(true)
         .window_option_resizable(false)
         .window_option_focusable(false)
-        .window_option_shadow(false);
+        .window_option_shadow(false)
+        // Its page draws at once and never asks to be shown.
+        .window_option_shown_at_creation_without_compositor(true);
     return builder;
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/logical_units.hpp"
 #include "log/failure.hpp"
 
 namespace vistrel::commands {
@@ -19,10 +20,11 @@ std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord
 }
 
 shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry) {
-    // A factor of 1.0 or less (or not a number) leaves the size in pixels.
-    const double scale = entry.scale_factor > 1.0 ? entry.scale_factor : 1.0;
+    // Position and size alike: a position left in pixels puts every monitor but one at the origin
+    // beyond its place on a scaled desktop.
+    const double scale = pixels_per_unit(entry.scale_factor);
     auto builder = shell::new_window_builder(entry.label, kOverlayPage);
-    builder.window_option_position(static_cast<double>(entry.x), static_cast<double>(entry.y))
+    builder.window_option_position(static_cast<double>(entry.x) / scale, static_cast<double>(entry.y) / scale)
         .window_option_inner_size(static_cast<double>(entry.width) / scale, static_cast<double>(entry.height) / scale)
         .window_option_transparent(true)
         .window_option_decorations(false)

@@ -1,0 +1,51 @@
+"""Two monitors on a desktop scaled by 2 (GDK_SCALE=2): each overlay covers exactly its own
+monitor, read back in device pixels with xwininfo, the second one included (the desktop places
+windows in logical units, half the device pixels), and the window that takes the keyboard is one
+of them, on screen. The monitors sit at non-zero origins."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+
+from lib import overlay  # noqa: E402
+from lib.program import Program, UserHome  # noqa: E402
+from lib.x_session import XSession, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 2560, 1000
+MONITORS = ((0, 200, 1280, 800), (1280, 0, 1280, 1000))  # x, y, width, height, in the order XRandR lists them
+LABELS = ("overlay-0", "overlay-1")
+READY = r"overlay_ready: {} pronto e aguardando captura$"
+
+
+class TwoScaledMonitors(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
+        cls.addClassCleanup(cls.x.close)
+        for name, output, (x, y, width, height) in zip(("left", "right"), ("screen", "none"), MONITORS):
+            cls.x.run("xrandr", "--setmonitor", name, "%d/340x%d/212+%d+%d" % (width, height, x, y), output)
+        assert cls.x.run("xrandr", "--listmonitors").startswith("Monitors: 2\n")
+        cls.home = UserHome()
+        cls.addClassCleanup(cls.home.remove)
+        cls.program = Program(cls.x, cls.home, extra_env={"GDK_SCALE": "2"})
+        cls.addClassCleanup(cls.program.stop)
+        cls.program.wait_for_logs(*[READY.format(label) for label in LABELS])
+
+    def overlay_places(self):
+        return {tuple(place) for window, line, *place in self.x.child_windows()
+                if '("vistrel"' in line and self.x.is_viewable(window)}
+
+    def test_each_overlay_covers_its_own_monitor(self):
+        launch = self.program.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        self.program.wait_for_logs(*[r"show_overlay: {}$".format(label) for label in LABELS])
+        wait_until(lambda: set(MONITORS) <= self.overlay_places(), "an overlay on each monitor, in its place")
+        wait_until(lambda: overlay.focused_place(self.x) in MONITORS, "an overlay on screen to take the keyboard")
+        self.assertLessEqual(self.overlay_places(), set(MONITORS), "an overlay lies elsewhere")
+        self.x.run("xdotool", "key", "Escape")
+        self.program.wait_for_logs(*[READY.format(label) for label in LABELS])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -4,6 +4,7 @@
     program = start_resident(session, home)         # returns once start-up is done and overlay-0 waits
     ... a trigger ...
     cancel_capture(session, program)                 # Escape on the overlay; waits until it waits again
+    capture_and_act(session, program, (10, 10, 300, 200), "copy")   # a second launch, a selection, a click
 """
 import json
 import os
@@ -34,6 +35,17 @@ def start_resident(session, home, extra_env=None):
         program.stop()
         raise
     return program
+
+
+def capture_and_act(session, program, selection, action):
+    """Starts a capture with a second launch, selects `selection` on the one monitor's overlay
+    and clicks `action` on its bar."""
+    launch = program.second_launch()
+    if launch.returncode != 0:
+        raise AssertionError("the second launch failed: " + launch.stderr)
+    overlay.wait_for_input(session, (0, 0, session.width, session.height))
+    overlay.drag_select(session, *selection)
+    overlay.click_action(session, selection, action)
 
 
 def cancel_capture(session, program):

@@ -176,6 +176,16 @@ class XSession:
         wait_until(lambda: self.bus_name_owned("org.freedesktop.Notifications"), "the notification daemon")
         return dunst
 
+    def set_monitors(self, places):
+        """XRandR monitors at these (x, y, width, height), listed in this order. The first takes
+        over Xvfb's one output, whose own monitor then goes away."""
+        for index, (x, y, width, height) in enumerate(places):
+            self.run("xrandr", "--setmonitor", "monitor-%d" % index, "%d/170x%d/212+%d+%d" % (width, height, x, y),
+                     "screen" if index == 0 else "none")
+        listed = self.run("xrandr", "--listmonitors")
+        if not listed.startswith("Monitors: %d\n" % len(places)):
+            raise AssertionError("the monitors were not set: " + listed)
+
     def start_accessibility(self):
         """The accessibility bus beside the private session bus; programs started from now on
         join it (they were kept off it by NO_AT_BRIDGE), so lib.accessibility can read them."""

@@ -7,7 +7,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import overlay  # noqa: E402
 from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident, write_settings  # noqa: E402
+from lib.resident import capture_and_act, start_resident, write_settings  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
@@ -32,11 +32,7 @@ class BadgeWithoutCompositor(unittest.TestCase):
                 if '("vistrel"' in line and tuple(place) == BADGE and self.session.is_viewable(window)]
 
     def test_badge_shows_over_the_desktop(self):
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
-        overlay.drag_select(self.session, *SELECTION)
-        overlay.click_action(self.session, SELECTION, "copy")
+        capture_and_act(self.session, self.program, SELECTION, "copy")
         wait_until(self.badge_windows, "the badge to be on screen")
 
         x, y, width, height = BADGE

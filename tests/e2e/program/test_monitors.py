@@ -26,10 +26,7 @@ class TwoMonitors(unittest.TestCase):
     def setUpClass(cls):
         cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
         cls.addClassCleanup(cls.x.close)
-        # The first takes over Xvfb's one output, whose own monitor then goes away.
-        for name, output, (x, y, width, height) in zip(("left", "right"), ("screen", "none"), MONITORS):
-            cls.x.run("xrandr", "--setmonitor", name, "%d/170x%d/212+%d+%d" % (width, height, x, y), output)
-        assert cls.x.run("xrandr", "--listmonitors").startswith("Monitors: 2\n")
+        cls.x.set_monitors(MONITORS)
         cls.desktop = cls.x.show_picture()
         cls.home = UserHome()
         cls.addClassCleanup(cls.home.remove)

@@ -23,9 +23,7 @@ class TwoScaledMonitors(unittest.TestCase):
     def setUpClass(cls):
         cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
         cls.addClassCleanup(cls.x.close)
-        for name, output, (x, y, width, height) in zip(("left", "right"), ("screen", "none"), MONITORS):
-            cls.x.run("xrandr", "--setmonitor", name, "%d/340x%d/212+%d+%d" % (width, height, x, y), output)
-        assert cls.x.run("xrandr", "--listmonitors").startswith("Monitors: 2\n")
+        cls.x.set_monitors(MONITORS)
         cls.home = UserHome()
         cls.addClassCleanup(cls.home.remove)
         cls.program = Program(cls.x, cls.home, extra_env={"GDK_SCALE": "2"})

@@ -6,9 +6,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import accessibility, overlay  # noqa: E402
+from lib import accessibility  # noqa: E402
 from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident, write_settings  # noqa: E402
+from lib.resident import capture_and_act, start_resident, write_settings  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
@@ -32,11 +32,7 @@ class SaveDialog(unittest.TestCase):
         return accessibility.names(self.session, "vistrel", "push button", TITLE)
 
     def test_buttons_are_in_portuguese(self):
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
-        overlay.drag_select(self.session, *SELECTION)
-        overlay.click_action(self.session, SELECTION, "save")
+        capture_and_act(self.session, self.program, SELECTION, "save")
         dialog = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", "^%s$" % TITLE),
                             "the save dialog")[0]
         buttons = wait_until(lambda: [b for b in self.buttons() if b in ("Cancelar", "Salvar", "Cancel", "Save")],

@@ -261,17 +261,23 @@ class SharingTest(unittest.TestCase):
             self.skipTest("chattr +i is not possible here")
         self.addCleanup(subprocess.run, ["chattr", "-i", path], check=True)
 
+    def existing_file(self, folder_name):
+        """A file with old content in a folder of its own, both new."""
+        folder = os.path.join(self.home.folder, folder_name)
+        os.makedirs(folder)
+        path = os.path.join(folder, "existente.png")
+        with open(path, "wb") as f:
+            f.write(b"conteudo anterior")
+        return path
+
     def saved_selection(self, path):
         with open(path, "rb") as f:
             data = f.read()
         return overlay.png_size(data) == self.size() and overlay.png_rgba(data) == self.expected
 
     def test_save_over_a_writable_file_in_a_folder_that_takes_no_new_file(self):
-        folder = os.path.join(self.home.folder, "somente leitura")
-        os.makedirs(folder)
-        existing = os.path.join(folder, "existente.png")
-        with open(existing, "wb") as f:
-            f.write(b"conteudo anterior")
+        existing = self.existing_file("somente leitura")
+        folder = os.path.dirname(existing)
         self.immutable(folder)
 
         self.select("save")
@@ -283,12 +289,9 @@ class SharingTest(unittest.TestCase):
         self.assertEqual(os.listdir(folder), ["existente.png"])
 
     def test_save_over_a_file_with_another_hard_link_changes_both_names(self):
-        existing = os.path.join(self.home.folder, "capturas", "existente.png")
+        existing = self.existing_file("capturas")
         other_name = os.path.join(self.home.folder, "outra pasta", "mesmo arquivo.png")
-        for path in (existing, other_name):
-            os.makedirs(os.path.dirname(path))
-        with open(existing, "wb") as f:
-            f.write(b"conteudo anterior")
+        os.makedirs(os.path.dirname(other_name))
         os.link(existing, other_name)
 
         self.select("save")
@@ -300,11 +303,8 @@ class SharingTest(unittest.TestCase):
         self.assertEqual(os.listdir(os.path.dirname(existing)), ["existente.png"])
 
     def test_failed_write_keeps_the_existing_file_and_the_capture(self):
-        folder = os.path.join(self.home.folder, "somente leitura")
-        os.makedirs(folder)
-        existing = os.path.join(folder, "existente.png")
-        with open(existing, "wb") as f:
-            f.write(b"conteudo anterior")
+        existing = self.existing_file("somente leitura")
+        folder = os.path.dirname(existing)
         self.immutable(existing)
         self.immutable(folder)
 

@@ -11,6 +11,7 @@ build_packages=(
   build-essential cmake pkg-config ninja-build
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev libxext-dev
   libnotify-dev
+  libdbusmenu-glib-dev
   nlohmann-json3-dev libasio-dev libfmt-dev libcurl4-openssl-dev libssl-dev
   libbrotli-dev libpng-dev libspng-dev libdeflate-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -21,7 +22,7 @@ runtime_packages=(
 test_packages=(
   xdotool xclip x11-utils x11-xserver-utils xcompmgr trayer
   xserver-xorg-core xserver-xorg-video-dummy
-  imagemagick python3 procps nodejs chromium openssl
+  imagemagick tesseract-ocr python3 procps nodejs chromium openssl
   at-spi2-core libatspi2.0-0 libatk-bridge2.0-0
 )
 

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "commands/logical_units.hpp"
-#include "log/failure.hpp"
+#include "shell/log_failure.hpp"
 
 namespace vistrel::commands {
 
@@ -43,7 +43,7 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
         auto& windows = app.windows();
         if (auto built = windows.build_webview_window(options); !built) return built;
         // Clicks fall through to the desktop until the page has drawn and shows itself.
-        log::if_failed(windows.set_window_click_through(options.label, true), log::kCommands,
+        shell::log_if_failed(windows.set_window_click_through(options.label, true), log::kCommands,
                        fmt::format("overlay {}: falha ao deixar passar o mouse", options.label));
         return {};
     });
@@ -53,7 +53,8 @@ void close_open_windows(const shell::AppHandle& app, const std::vector<std::stri
     auto& windows = app.windows();
     for (const auto& label : labels)
         if (windows.window_exists(label))
-            log::if_failed(windows.close_window(label), log::kCommands, fmt::format("overlay {}: falha ao fechar", label));
+            shell::log_if_failed(windows.close_window(label), log::kCommands,
+                                 fmt::format("overlay {}: falha ao fechar", label));
 }
 
 }  // namespace vistrel::commands

@@ -67,8 +67,9 @@ bool is_temporary_for(const std::string& entry, const fs::path& name) {
     const std::string pattern = temporary_pattern(name);
     const std::size_t stem = pattern.size() - 6;
     return entry.size() == pattern.size() && entry.compare(0, stem, pattern, 0, stem) == 0 &&
-           std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(stem), entry.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+           std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(stem), entry.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
 }
 
 // A save killed between making its temporary file and renaming it leaves that file behind; the

@@ -2,13 +2,13 @@
 
 #include <fmt/format.h>
 
-#include "log/failure.hpp"
+#include "shell/log_failure.hpp"
 
 namespace vistrel::shell {
 
 void notify_user(const AppHandle& app, std::string_view target, const std::string& title, const std::string& body) {
     if (auto* notifications = app.notifications())
-        log::if_failed(notifications->show_notification(title, body), target,
+        shell::log_if_failed(notifications->show_notification(title, body), target,
                        fmt::format("notificação \"{}\" não exibida", title));
 }
 

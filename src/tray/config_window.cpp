@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "log/failure.hpp"
+#include "shell/log_failure.hpp"
 
 namespace vistrel::tray {
 namespace {
@@ -25,11 +25,11 @@ void open_config_window(const shell::AppHandle& app) {
         const std::string label(kConfigWindowLabel);
         auto& windows = app.windows();
         if (windows.window_exists(label)) {
-            log::if_failed(windows.show_window(label), log::kTray, "tray: falha ao mostrar as configurações");
-            log::if_failed(windows.focus_window(label), log::kTray, "tray: falha ao focar as configurações");
+            shell::log_if_failed(windows.show_window(label), log::kTray, "tray: falha ao mostrar as configurações");
+            shell::log_if_failed(windows.focus_window(label), log::kTray, "tray: falha ao focar as configurações");
             return;
         }
-        log::if_failed(windows.build_webview_window(config_window_builder().options()), log::kTray,
+        shell::log_if_failed(windows.build_webview_window(config_window_builder().options()), log::kTray,
                        "tray: falha ao abrir as configurações");
     });
 }

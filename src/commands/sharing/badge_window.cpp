@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "commands/logical_units.hpp"
-#include "log/failure.hpp"
+#include "shell/log_failure.hpp"
 #include "shell/window_builder.hpp"
 
 namespace vistrel::commands {
@@ -66,10 +66,11 @@ std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
     return shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
         auto& windows = app.windows();
         if (windows.window_exists(kBadgeLabel))
-            log::if_failed(windows.close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar o anterior");
+            shell::log_if_failed(windows.close_window(kBadgeLabel), log::kCommands,
+                                 "badge: falha ao fechar o anterior");
         open_badge = 0;
         if (!windows.build_webview_window(builder.options())) return std::nullopt;
-        log::if_failed(windows.set_window_click_through(kBadgeLabel, true), log::kCommands,
+        shell::log_if_failed(windows.set_window_click_through(kBadgeLabel, true), log::kCommands,
                        "badge: falha ao deixar passar o mouse");
         const BadgeWindow badge{++last_serial};
         open_badge = badge.serial;
@@ -81,13 +82,13 @@ void close_badge_window(const shell::AppHandle& app, BadgeWindow badge) {
     shell::run_on_main_thread(app, [&app, badge] {
         if (open_badge != badge.serial) return;
         open_badge = 0;
-        log::if_failed(app.windows().close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar");
+        shell::log_if_failed(app.windows().close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar");
     });
 }
 
 shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::string event, shell::Json payload,
                                   std::chrono::milliseconds linger) {
-    log::if_failed(app.windows().emit_event_to_all(event, payload), log::kCommands,
+    shell::log_if_failed(app.windows().emit_event_to_all(event, payload), log::kCommands,
                    fmt::format("badge: falha ao enviar {}", event));
     co_await shell::async_sleep(linger);
     close_badge_window(app, badge);

@@ -7,11 +7,12 @@
 
 #include "commands/overlays.hpp"
 #include "config/config_file.hpp"
-#include "log/failure.hpp"
+#include "shell/log_failure.hpp"
 #include "shell/notify_user.hpp"
 #include "main/startup/hotkeys.hpp"
 #include "manifest/identity.hpp"
 #include "tray/create_tray.hpp"
+#include "tray/update_menu.hpp"
 #include "updater/check_for_update.hpp"
 
 namespace vistrel::app {
@@ -25,7 +26,7 @@ void apply_start_at_login(const shell::AppHandle& app) {
     // Both directions are asked for on every start; the entry may already be as wanted.
     const auto applied = config::load_config().startWithWindows ? autostart->enable_autostart()
                                                                 : autostart->disable_autostart();
-    log::if_failed(applied, log::kShell, "setup: falha ao aplicar autostart");
+    shell::log_if_failed(applied, log::kShell, "setup: falha ao aplicar autostart");
 }
 
 bool settings_file_exists() {
@@ -36,7 +37,7 @@ bool settings_file_exists() {
 // A file that cannot be written leaves the next start a first run again.
 void welcome_first_run(const shell::AppHandle& app) {
     if (settings_file_exists()) return;
-    log::if_failed(config::save_config_file(config::default_config()), log::kShell,
+    shell::log_if_failed(config::save_config_file(config::default_config()), log::kShell,
                    "setup: falha ao gravar config padrão");
     shell::notify_user(app, log::kShell, "Vistrel iniciado",
                 "Vistrel está rodando na bandeja do sistema.\n"
@@ -73,7 +74,7 @@ Result<void> setup(shell::AppHandle app) {
 
 shell::Task<void> startup_update_check_task(shell::AppHandle app, std::chrono::milliseconds delay) {
     co_await shell::async_sleep(delay);
-    co_await updater::check_for_update(std::move(app), false);
+    co_await updater::check_for_update(std::move(app), false, tray::install_update_menu);
 }
 
 }  // namespace vistrel::app

@@ -5,10 +5,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import overlay  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import capture_and_act, start_resident, write_settings  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.resident import start_capture, write_settings  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 SELECTION = (200, 150, 520, 390)
@@ -18,21 +17,20 @@ BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
 class BadgeWithoutCompositor(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.desktop = cls.session.show_picture()
-        cls.home = UserHome()
-        cls.addClassCleanup(cls.home.remove)
+        cls.home = fixtures.user_home(cls)
         write_settings(cls.home, showNotification=False)
-        cls.program = start_resident(cls.session, cls.home)
-        cls.addClassCleanup(cls.program.stop)
+        cls.program = fixtures.resident(cls, cls.session, cls.home)
 
     def badge_windows(self):
         return [window for window, line, *place in self.session.child_windows()
                 if '("vistrel"' in line and tuple(place) == BADGE and self.session.is_viewable(window)]
 
     def test_badge_shows_over_the_desktop(self):
-        capture_and_act(self.session, self.program, SELECTION, "copy")
+        start_capture(self.session, self.program)
+        overlay.drag_select(self.session, *SELECTION)
+        overlay.click_action(self.session, SELECTION, "copy")
         wait_until(self.badge_windows, "the badge to be on screen")
 
         x, y, width, height = BADGE

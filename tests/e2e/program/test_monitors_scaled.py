@@ -8,9 +8,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import overlay  # noqa: E402
-from lib.program import Program, UserHome  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 2560, 1000
 MONITORS = ((0, 200, 1280, 800), (1280, 0, 1280, 1000))  # x, y, width, height, in the order XRandR lists them
@@ -21,13 +20,9 @@ READY = r"overlay_ready: {} pronto e aguardando captura$"
 class TwoScaledMonitors(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.x.close)
+        cls.x = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.x.set_monitors(MONITORS)
-        cls.home = UserHome()
-        cls.addClassCleanup(cls.home.remove)
-        cls.program = Program(cls.x, cls.home, extra_env={"GDK_SCALE": "2"})
-        cls.addClassCleanup(cls.program.stop)
+        cls.program = fixtures.program(cls, cls.x, fixtures.user_home(cls), extra_env={"GDK_SCALE": "2"})
         cls.program.wait_for_logs(*[READY.format(label) for label in LABELS])
 
     def overlay_places(self):

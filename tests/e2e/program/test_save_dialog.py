@@ -6,10 +6,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import accessibility  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import capture_and_act, start_resident, write_settings  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib import accessibility, fixtures, overlay  # noqa: E402
+from lib.resident import start_capture, write_settings  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 SELECTION = (200, 150, 520, 390)
@@ -19,20 +18,19 @@ TITLE = "Salvar Screenshot"
 class SaveDialog(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.session.start_accessibility()
-        cls.home = UserHome()
-        cls.addClassCleanup(cls.home.remove)
+        cls.home = fixtures.user_home(cls)
         write_settings(cls.home)
-        cls.program = start_resident(cls.session, cls.home)
-        cls.addClassCleanup(cls.program.stop)
+        cls.program = fixtures.resident(cls, cls.session, cls.home)
 
     def buttons(self):
         return accessibility.names(self.session, "vistrel", "push button", TITLE)
 
     def test_buttons_are_in_portuguese(self):
-        capture_and_act(self.session, self.program, SELECTION, "save")
+        start_capture(self.session, self.program)
+        overlay.drag_select(self.session, *SELECTION)
+        overlay.click_action(self.session, SELECTION, "save")
         dialog = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", "^%s$" % TITLE),
                             "the save dialog")[0]
         buttons = wait_until(lambda: [b for b in self.buttons() if b in ("Cancelar", "Salvar", "Cancel", "Save")],

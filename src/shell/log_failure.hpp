@@ -8,12 +8,12 @@
 #include "common/result.hpp"
 #include "log/log.hpp"
 
-namespace vistrel::log {
+namespace vistrel::shell {
 
 // Logs a failed `outcome` at Error as "{what}: {reason}".
 template <typename T>
-void if_failed(const Result<T>& outcome, std::string_view target, std::string_view what) {
-    if (!outcome) error(target, fmt::format("{}: {}", what, outcome.error()));
+void log_if_failed(const Result<T>& outcome, std::string_view target, std::string_view what) {
+    if (!outcome) log::error(target, fmt::format("{}: {}", what, outcome.error()));
 }
 
-}  // namespace vistrel::log
+}  // namespace vistrel::shell

@@ -1,7 +1,8 @@
 """Two monitors on a desktop scaled by 2 (GDK_SCALE=2): each overlay covers exactly its own
 monitor, read back in device pixels with xwininfo, the second one included (the desktop places
 windows in logical units, half the device pixels), and the window that takes the keyboard is one
-of them, on screen. The monitors sit at non-zero origins."""
+of them, on screen; the badge of a copy sits at the primary monitor's lower right corner. The
+monitors sit at non-zero origins."""
 import os
 import sys
 import unittest
@@ -25,7 +26,7 @@ class TwoScaledMonitors(unittest.TestCase):
         cls.program = fixtures.program(cls, cls.x, fixtures.user_home(cls), extra_env={"GDK_SCALE": "2"})
         cls.program.wait_for_logs(*[READY.format(label) for label in LABELS])
 
-    def overlay_places(self):
+    def window_places(self):
         return {tuple(place) for window, line, *place in self.x.child_windows()
                 if '("vistrel"' in line and self.x.is_viewable(window)}
 
@@ -33,10 +34,18 @@ class TwoScaledMonitors(unittest.TestCase):
         launch = self.program.second_launch()
         self.assertEqual(launch.returncode, 0, launch.stderr)
         self.program.wait_for_logs(*[r"show_overlay: {}$".format(label) for label in LABELS])
-        wait_until(lambda: set(MONITORS) <= self.overlay_places(), "an overlay on each monitor, in its place")
+        wait_until(lambda: set(MONITORS) <= self.window_places(), "an overlay on each monitor, in its place")
         wait_until(lambda: overlay.focused_place(self.x) in MONITORS, "an overlay on screen to take the keyboard")
-        self.assertLessEqual(self.overlay_places(), set(MONITORS), "an overlay lies elsewhere")
-        self.x.run("xdotool", "key", "Escape")
+        self.assertLessEqual(self.window_places(), set(MONITORS), "an overlay lies elsewhere")
+
+        # A copy from the monitor that has the keyboard; its badge sits at the lower right corner of
+        # the primary (first) monitor, 16 logical units in from its right and 56 up from its bottom.
+        x, y, width, height = overlay.focused_place(self.x)
+        overlay.drag_select(self.x, x + 100, y + 100, x + 500, y + 400)
+        self.x.run("xdotool", "key", "ctrl+c")
+        left, top, width, height = MONITORS[0]
+        badge = (left + width - 2 * (160 + 16), top + height - 2 * (40 + 16 + 40), 2 * 160, 2 * 40)
+        wait_until(lambda: badge in self.window_places(), "the badge at %r" % (badge,))
         self.program.wait_for_logs(*[READY.format(label) for label in LABELS])
 
 

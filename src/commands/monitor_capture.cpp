@@ -20,12 +20,10 @@ Result<shell::Bytes> capture_as_png(shell::Screens& screens, const shell::Monito
 
 }  // namespace
 
-ScreenshotMeta meta_of(const MonitorCapture& capture) {
-    return {capture.width, capture.height, capture.scale_factor, capture.safe_bottom, capture.safe_top};
-}
+ScreenshotMeta meta_of(const MonitorCapture& capture) { return screenshot_meta_of(capture.geometry); }
 
 PreloadEntry overlay_entry_of(const MonitorCapture& capture) {
-    return {capture.label, capture.scale_factor, capture.x, capture.y, capture.width, capture.height};
+    return {.label = capture.label, .geometry = capture.geometry};
 }
 
 Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle& app) {
@@ -38,9 +36,8 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         const auto& monitor = (*monitors)[i];
         auto png = capture_as_png(app.screens(), monitor);
         if (!png) return fail(png.error());
-        captures.push_back({overlay_label(i), std::move(png.value()), static_cast<double>(monitor.scale_factor),
-                            static_cast<double>(monitor.height), 0.0, monitor.x, monitor.y, monitor.width,
-                            monitor.height});
+        captures.push_back(
+            {.label = overlay_label(i), .png = std::move(png.value()), .geometry = geometry_of(monitor)});
     }
     return captures;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Every monitor's picture as a PNG file, in the monitor list's order.
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "commands/monitor_geometry.hpp"
 #include "commands/overlay_window.hpp"
 #include "commands/screenshot_meta.hpp"
 #include "common/result.hpp"
@@ -15,13 +15,7 @@ namespace vistrel::commands {
 struct MonitorCapture {
     std::string label;  // its overlay window's label
     shell::Bytes png;
-    double scale_factor = 1.0;  // the monitor's 32-bit factor, widened exactly
-    double safe_bottom = 0.0;   // the monitor's height
-    double safe_top = 0.0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::uint32_t width = 0;  // pixels, also the PNG's size
-    std::uint32_t height = 0;
+    MonitorGeometry geometry;  // its size is also the PNG's
 };
 
 ScreenshotMeta meta_of(const MonitorCapture& capture);

@@ -12,20 +12,20 @@ std::string overlay_label(std::size_t monitor_index) { return fmt::format("overl
 std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord>& monitors) {
     std::vector<PreloadEntry> entries;
     entries.reserve(monitors.size());
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const auto& m = monitors[i];
-        entries.push_back({overlay_label(i), static_cast<double>(m.scale_factor), m.x, m.y, m.width, m.height});
-    }
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        entries.push_back({.label = overlay_label(i), .geometry = geometry_of(monitors[i])});
     return entries;
 }
 
 shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry) {
     // Position and size alike: a position left in pixels puts every monitor but one at the origin
     // beyond its place on a scaled desktop.
-    const double scale = pixels_per_unit(entry.scale_factor);
+    const auto& geometry = entry.geometry;
+    const double scale = pixels_per_unit(geometry.scale_factor);
     auto builder = shell::new_window_builder(entry.label, kOverlayPage);
-    builder.window_option_position(static_cast<double>(entry.x) / scale, static_cast<double>(entry.y) / scale)
-        .window_option_inner_size(static_cast<double>(entry.width) / scale, static_cast<double>(entry.height) / scale)
+    builder.window_option_position(static_cast<double>(geometry.x) / scale, static_cast<double>(geometry.y) / scale)
+        .window_option_inner_size(static_cast<double>(geometry.width) / scale,
+                                  static_cast<double>(geometry.height) / scale)
         .window_option_transparent(true)
         .window_option_decorations(false)
         .window_option_always_on_top(true)

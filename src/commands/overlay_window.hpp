@@ -1,10 +1,10 @@
 #pragma once
 // One monitor's overlay window: a full-screen, transparent, click-through web view that shows
 // that monitor's capture.
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "commands/monitor_geometry.hpp"
 #include "common/result.hpp"
 #include "shell/app.hpp"
 #include "shell/window_builder.hpp"
@@ -16,11 +16,7 @@ inline constexpr const char* kOverlayPage = "windows/overlay.html";
 // Where and how large one monitor's overlay is.
 struct PreloadEntry {
     std::string label;
-    double scale_factor = 1.0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    std::uint32_t width = 0;  // pixels
-    std::uint32_t height = 0;
+    MonitorGeometry geometry;
 };
 
 // "overlay-" followed by the monitor's index in the monitor list.

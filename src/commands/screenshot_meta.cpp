@@ -2,11 +2,15 @@
 
 namespace vistrel::commands {
 
+ScreenshotMeta screenshot_meta_of(const MonitorGeometry& geometry) {
+    return {.geometry = geometry, .safe_bottom = static_cast<double>(geometry.height), .safe_top = 0.0};
+}
+
 nlohmann::ordered_json to_json(const ScreenshotMeta& meta) {
     nlohmann::ordered_json json;
-    json["width"] = meta.width;
-    json["height"] = meta.height;
-    json["scale_factor"] = meta.scale_factor;
+    json["width"] = meta.geometry.width;
+    json["height"] = meta.geometry.height;
+    json["scale_factor"] = meta.geometry.scale_factor;
     json["safe_bottom"] = meta.safe_bottom;
     json["safe_top"] = meta.safe_top;
     return json;

@@ -53,7 +53,9 @@ protected:
 
     void seed_previous_capture() {
         state->screenshots.with([](auto& shots) { shots["overlay-7"] = {7}; });
-        state->screenshot_metas.with([](auto& metas) { metas["overlay-7"] = ScreenshotMeta{7, 7, 1.0, 7.0, 0.0}; });
+        state->screenshot_metas.with([](auto& metas) {
+            metas["overlay-7"] = ScreenshotMeta{.geometry = {.width = 7, .height = 7}, .safe_bottom = 7.0};
+        });
     }
 };
 
@@ -98,8 +100,10 @@ TEST_F(Capture, FastPathSendsEachPreloadedPageItsOwnMetaAndTouchesNoWindow) {
     EXPECT_TRUE(windows().closed().empty());
     EXPECT_TRUE(capturing());
 
-    const ScreenshotMeta left{64, 48, 1.0, 48.0, 0.0};
-    const ScreenshotMeta right{40, 30, static_cast<double>(1.1f), 30.0, 0.0};
+    const ScreenshotMeta left{.geometry = {.width = 64, .height = 48, .scale_factor = 1.0}, .safe_bottom = 48.0};
+    const ScreenshotMeta right{
+        .geometry = {.x = 64, .width = 40, .height = 30, .scale_factor = static_cast<double>(1.1f)},
+        .safe_bottom = 30.0};
     const auto first = events_of("overlay-0");
     const auto second = events_of("overlay-1");
     ASSERT_EQ(first.size(), 1u);

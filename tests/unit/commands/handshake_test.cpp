@@ -9,7 +9,8 @@ class EmitMeta : public CaptureFixture {};
 TEST_F(EmitMeta, ReachesOnlyTheNamedWindow) {
     for (const char* label : {"overlay-0", "overlay-1"})
         ASSERT_TRUE(windows().build_webview_window(new_window_builder(label, "windows/overlay.html").options()));
-    const ScreenshotMeta meta{1920, 1080, 1.25, 1080.0, 0.0};
+    const ScreenshotMeta meta{.geometry = {.width = 1920, .height = 1080, .scale_factor = 1.25},
+                              .safe_bottom = 1080.0};
     ASSERT_TRUE(emit_screenshot_meta(app(), "overlay-1", meta));
 
     EXPECT_TRUE(events_of("overlay-0").empty());
@@ -28,7 +29,7 @@ protected:
             ASSERT_TRUE(windows().set_window_click_through(label, true));
         }
     }
-    const ScreenshotMeta meta{64, 48, 1.5, 48.0, 0.0};
+    const ScreenshotMeta meta{.geometry = {.width = 64, .height = 48, .scale_factor = 1.5}, .safe_bottom = 48.0};
     void store_capture_for(const std::string& label) {
         state->screenshots.with([&](auto& shots) { shots[label] = {0x89, 'P', 'N', 'G'}; });
         state->screenshot_metas.with([&](auto& metas) { metas[label] = meta; });

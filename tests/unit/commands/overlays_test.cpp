@@ -25,7 +25,10 @@ TEST(OverlayWindow, PositionAndSizeAreInLogicalUnitsForFactorsAboveOne) {
          1080.0 / static_cast<double>(1.1f)},
     };
     for (const auto& c : cases) {
-        const auto options = overlay_window_builder({"overlay-3", c.scale, c.x, c.y, c.width, c.height}).options();
+        const PreloadEntry entry{
+            .label = "overlay-3",
+            .geometry = {.x = c.x, .y = c.y, .width = c.width, .height = c.height, .scale_factor = c.scale}};
+        const auto options = overlay_window_builder(entry).options();
         ASSERT_TRUE(options.position && options.inner_size);
         EXPECT_DOUBLE_EQ(options.position->first, c.logical_x) << c.scale;
         EXPECT_DOUBLE_EQ(options.position->second, c.logical_y) << c.scale;
@@ -35,7 +38,7 @@ TEST(OverlayWindow, PositionAndSizeAreInLogicalUnitsForFactorsAboveOne) {
 }
 
 TEST(OverlayWindow, TransparentUndecoratedOnTopUnfocusedAndUntitled) {
-    const auto o = overlay_window_builder({"overlay-0", 1.0, 0, 0, 800, 600}).options();
+    const auto o = overlay_window_builder({.label = "overlay-0", .geometry = {.width = 800, .height = 600}}).options();
     EXPECT_EQ(o.label, "overlay-0");
     EXPECT_EQ(o.page, "windows/overlay.html");
     EXPECT_FALSE(o.title.has_value());
@@ -122,7 +125,9 @@ TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsLater) {
     state->overlay_labels.with([](auto& labels) { labels.push_back("overlay-0"); labels.push_back("overlay-9"); });
     state->ready_overlays.set({"overlay-0", "overlay-1"});
     state->screenshots.with([](auto& shots) { shots["overlay-0"] = {1}; });
-    state->screenshot_metas.with([](auto& metas) { metas["overlay-0"] = ScreenshotMeta{64, 48, 1.0, 48.0, 0.0}; });
+    state->screenshot_metas.with([](auto& metas) {
+        metas["overlay-0"] = ScreenshotMeta{.geometry = {.width = 64, .height = 48}, .safe_bottom = 48.0};
+    });
     state->capturing.set(true);
 
     const auto reset_at = std::chrono::steady_clock::now();

@@ -255,8 +255,12 @@ def main():
     options = parser.parse_args()
 
     stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    # Leaving by an exception, not stop.set(): a handler that sets the event it interrupted the
+    # wait of can deadlock on the event's own lock, and the service then never ends.
+    def leave(*_):
+        raise SystemExit(0)
+    signal.signal(signal.SIGTERM, leave)
+    signal.signal(signal.SIGINT, leave)
 
     with tempfile.TemporaryDirectory(prefix="sharing-service-") as folder:
         ca_file, cert_file, key_file = make_certificates(folder)

@@ -18,28 +18,30 @@ int TestEventLoop::run(std::function<void()> on_ready, std::function<void(RunEve
     RunEvent ready{RunEvent::Kind::Ready};
     on_event(ready);
     for (;;) {
-        std::function<void()> work;
-        {
+        auto work = next_work();
+        if (!work) {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return !queue_.empty(); });
-            work = std::move(queue_.front());
-            queue_.pop_front();
+            wake_.wait(lock, [this] { return woken_; });
+            woken_ = false;
+            continue;
         }
-        if (!work) continue;
         work();
         if (exit_request_) {
             auto code = *exit_request_;
             exit_request_.reset();
             RunEvent request{RunEvent::Kind::ExitRequested, code};
             on_event(request);
-            if (!request.exit_prevented) return code.value_or(0);
+            if (!request.exit_prevented) {
+                stop();
+                return code.value_or(0);
+            }
         }
     }
 }
 
-void TestEventLoop::post(std::function<void()> work) {
+void TestEventLoop::wake() {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
+    woken_ = true;
     wake_.notify_one();
 }
 
@@ -65,11 +67,7 @@ std::vector<int> TestEventLoop::requested_exit_codes() const {
     return requested_codes_;
 }
 
-void TestEventLoop::drain() {
-    std::promise<void> done;
-    post([&done] { done.set_value(); });
-    done.get_future().wait();
-}
+void TestEventLoop::drain() { (void)run_on_main_thread(*this, [] {}); }
 
 // ---- windows ------------------------------------------------------------------------------
 

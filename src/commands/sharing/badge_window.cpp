@@ -52,7 +52,7 @@ shell::WindowBuilder badge_window_builder(double screen_width, double screen_hei
 std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
     const auto [width, height] = primary_screen_size(app);
     const auto builder = badge_window_builder(width, height);
-    return shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
+    auto badge = shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
         auto& windows = app.windows();
         if (windows.window_exists(kBadgeLabel)) (void)windows.close_window(kBadgeLabel);
         open_badge = 0;
@@ -62,10 +62,11 @@ std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
         open_badge = badge.serial;
         return badge;
     });
+    return badge ? *badge : std::nullopt;
 }
 
 void close_badge_window(const shell::AppHandle& app, BadgeWindow badge) {
-    shell::run_on_main_thread(app, [&app, badge] {
+    (void)shell::run_on_main_thread(app, [&app, badge] {
         if (open_badge != badge.serial) return;
         open_badge = 0;
         (void)app.windows().close_window(kBadgeLabel);

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include "shell/gtk/main_thread_call.hpp"
+#include "shell/run_on_main_thread.hpp"
 #include "shell/gtk/schemes.hpp"
 
 namespace vistrel::shell::gtk {
@@ -39,7 +39,7 @@ void GtkWindowSystem::attach(PageHost host) {
 }
 
 Result<void> GtkWindowSystem::build_webview_window(const WindowOptions& options) {
-    return call_on_main_thread(loop_, [this, &options] { return build_on_main(options); });
+    return run_on_main_thread(loop_, [this, &options] { return build_on_main(options); });
 }
 
 Result<void> GtkWindowSystem::build_on_main(const WindowOptions& options) {
@@ -88,7 +88,7 @@ void GtkWindowSystem::forget(const std::string& label) {
 
 template <typename F>
 Result<void> GtkWindowSystem::with_window(const std::string& label, F change) {
-    return call_on_main_thread(loop_, [this, &label, &change]() -> Result<void> {
+    return run_on_main_thread(loop_, [this, &label, &change]() -> Result<void> {
         auto window = find(label);
         if (!window) return missing(label);
         change(*window);
@@ -129,7 +129,7 @@ Result<void> GtkWindowSystem::emit_event_to_window(const std::string& label, con
 }
 
 Result<void> GtkWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
-    return call_on_main_thread(loop_, [this, &event, &payload]() -> Result<void> {
+    return run_on_main_thread(loop_, [this, &event, &payload]() -> Result<void> {
         for (auto& [label, window] : windows_)
             if (events_.listening(label, event)) deliver(*window, event, payload);
         return {};

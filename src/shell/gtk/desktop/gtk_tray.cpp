@@ -11,13 +11,14 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/desktop/pixbuf.hpp"
+#include "shell/run_on_main_thread.hpp"
 
 namespace vistrel::shell::desktop {
 namespace {
 
 class GtkTray final : public Tray {
 public:
-    explicit GtkTray(GtkMainThread main_thread) : main_(main_thread) {}
+    explicit GtkTray(EventLoop& loop) : loop_(loop) {}
 
     ~GtkTray() override {
         for (auto& [id, icon] : icons_) {
@@ -31,7 +32,7 @@ public:
                              const std::vector<TrayMenuItem>& menu, IconHandler on_icon) override {
         auto pixbuf = pixbuf_from_rgba(image);
         if (!pixbuf) return fail(fmt::format("tray icon \"{}\": {}", id, pixbuf.error()));
-        return main_.run([&]() -> Result<void> {
+        return run_on_main_thread(loop_, [&]() -> Result<void> {
             std::lock_guard lock(mutex_);
             if (icons_.count(id)) return fail(fmt::format("tray icon \"{}\" already exists", id));
             auto icon = std::make_unique<Icon>();
@@ -53,7 +54,7 @@ public:
     }
 
     Result<void> set_tray_tooltip(const std::string& id, const std::string& tooltip) override {
-        return main_.run([&]() -> Result<void> {
+        return run_on_main_thread(loop_, [&]() -> Result<void> {
             Icon* icon = find(id);
             if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
             gtk_status_icon_set_tooltip_text(icon->status, tooltip.c_str());
@@ -62,7 +63,7 @@ public:
     }
 
     Result<void> set_tray_menu(const std::string& id, const std::vector<TrayMenuItem>& menu) override {
-        return main_.run([&]() -> Result<void> {
+        return run_on_main_thread(loop_, [&]() -> Result<void> {
             Icon* icon = find(id);
             if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
             drop_menu(*icon);
@@ -152,7 +153,7 @@ private:
         if (icon->menu) gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), nullptr);
     }
 
-    GtkMainThread main_;
+    EventLoop& loop_;
     mutable std::mutex mutex_;
     std::map<std::string, std::unique_ptr<Icon>> icons_;  // map under mutex_, GTK objects on the main thread
     std::vector<MenuHandler> menu_handlers_;              // under mutex_
@@ -160,6 +161,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Tray> make_gtk_tray(GtkMainThread main_thread) { return std::make_unique<GtkTray>(main_thread); }
+std::unique_ptr<Tray> make_gtk_tray(EventLoop& loop) { return std::make_unique<GtkTray>(loop); }
 
 }  // namespace vistrel::shell::desktop

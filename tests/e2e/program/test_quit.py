@@ -1,0 +1,79 @@
+""""Sair" ends the program with status 0 whatever is under way: a save dialog open, a save just
+made, requests to a service that never answers. Each end is waited for with a bound far above
+the 2 s it should take, so that a busy machine never fails it while a hang still does."""
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib import overlay  # noqa: E402
+from lib.program import UserHome  # noqa: E402
+from lib.resident import start_resident, write_settings  # noqa: E402
+from lib.tray import embedded_icon, pick_menu_entry, windows_of_type  # noqa: E402
+from lib.x_session import XSession, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+SELECTION = (200, 150, 420, 330)
+SAVE_DIALOG = "^Salvar Screenshot$"
+QUIT = 3  # position of "Sair" in the first menu, separators left out
+EXIT_BOUND = 10  # seconds
+
+
+class QuitTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
+        cls.addClassCleanup(cls.session.close)
+        cls.session.start_compositor()
+        cls.panel = cls.session.start_tray()
+
+    def setUp(self):
+        self.home = UserHome()
+        self.addCleanup(self.home.remove)
+        write_settings(self.home, showNotification=False)
+        self.program = start_resident(self.session, self.home)
+        self.addCleanup(self.program.stop)
+        self.icon = embedded_icon(self.session, self.panel, "vistrel")
+
+    def quit_and_expect_status_0(self):
+        pick_menu_entry(self.session, self.icon, QUIT)
+        self.assertEqual(self.program.exit_code(timeout=EXIT_BOUND), 0)
+
+    def select_and_save(self):
+        launch = self.program.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        self.program.wait_for_log(r"show_overlay: overlay-0$")
+        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
+        overlay.drag_select(self.session, *SELECTION)
+        overlay.click_action(self.session, SELECTION, "save")
+        return wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG),
+                          "the save dialog")[0]
+
+    def test_quit_while_the_save_dialog_is_open(self):
+        dialog = self.select_and_save()
+        # Out of the way of the tray icon at the top right, as a person would move it.
+        self.session.run("xdotool", "windowsize", "--sync", dialog, "600", "400", "windowmove", "--sync", dialog, "0", "300")
+        self.quit_and_expect_status_0()
+
+    def test_quit_right_after_a_save(self):
+        dialog = self.select_and_save()
+        target = os.path.join(self.home.folder, "salva.png")
+        self.session.run("xdotool", "windowfocus", "--sync", dialog, "key", "ctrl+a")
+        self.session.run("xdotool", "type", "--delay", "10", target)
+        self.session.run("xdotool", "key", "Return")
+
+        def dialog_closed():
+            if not self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG):
+                return True
+            # The list of name completions may take a Return for itself.
+            if windows_of_type(self.session, "COMBO"):
+                self.session.run("xdotool", "key", "Return")
+            return False
+        wait_until(dialog_closed, "the save dialog to take the path")
+        wait_until(lambda: os.path.exists(target), "the saved file")
+        # While the badge shows and the command still waits on it.
+        self.quit_and_expect_status_0()
+
+
+if __name__ == "__main__":
+    unittest.main()

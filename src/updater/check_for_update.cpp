@@ -23,10 +23,10 @@ std::string failure_text(QueryFailure failure) {
 
 }  // namespace
 
-VersionQuery query_latest_version() {
+VersionQuery query_latest_version(std::stop_token stop) {
     auto deployment = uploader::load_deployment();
     if (!deployment) return QueryFailure::no_connection;
-    auto answer = uploader::http_get(fmt::format("{}/api/version", deployment->base_url));
+    auto answer = uploader::http_get(fmt::format("{}/api/version", deployment->base_url), {}, {.stop = std::move(stop)});
     if (!answer) return QueryFailure::no_connection;
     if (!answer->body) return QueryFailure::unreadable_answer;
     auto info = read_version_info(*answer->body);
@@ -35,7 +35,8 @@ VersionQuery query_latest_version() {
 }
 
 shell::Task<void> check_for_update(shell::AppHandle app, bool manual) {
-    auto query = co_await shell::run_blocking_task(app, &query_latest_version);
+    auto query = co_await shell::run_blocking_task(
+        app, [stop = app.runtime().stop_token()] { return query_latest_version(stop); });
     if (const auto* failure = std::get_if<QueryFailure>(&query)) {
         if (manual) notify(app, "Vistrel", failure_text(*failure));
         co_return;

@@ -1,5 +1,6 @@
 #pragma once
 // Asks the sharing service for the latest version and offers it when it is newer.
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -21,8 +22,8 @@ enum class QueryFailure {
 using VersionQuery = std::variant<LatestVersion, QueryFailure>;
 
 // GET <BASE_URL>/api/version with the upload's client defaults. Blocks; a missing deployment
-// file counts as no connection.
-VersionQuery query_latest_version();
+// file, a dead peer and a stop request count as no connection.
+VersionQuery query_latest_version(std::stop_token stop);
 
 // A newer version always gets its notification and the update menu. The other outcomes (no
 // connection, unreadable answer, already the latest) are shown only when `manual`. Never fails.

@@ -1,6 +1,7 @@
 """"Sair" ends the program with status 0 whatever is under way: a save dialog open, a save just
-made, requests to a service that never answers. Each end is waited for with a bound far above
-the 2 s it should take, so that a busy machine never fails it while a hang still does."""
+made, requests to a service that never answers (which meanwhile hold up nothing else). Each end
+is waited for with a bound far above the 2 s it should take, so that a busy machine never fails
+it while a hang still does."""
 import os
 import sys
 import unittest
@@ -9,14 +10,17 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import overlay  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import start_resident, write_settings  # noqa: E402
+from lib.sharing_service import SharingService  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry, windows_of_type  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 SELECTION = (200, 150, 420, 330)
 SAVE_DIALOG = "^Salvar Screenshot$"
-QUIT = 3  # position of "Sair" in the first menu, separators left out
+CAPTURE, SETTINGS, CHECK_UPDATE, QUIT = range(4)  # entry positions in the first menu, separators left out
+SETTINGS_TITLE = "^Configurações - Vistrel$"
 EXIT_BOUND = 10  # seconds
+NEVER = 3600  # seconds the service waits before it answers
 
 
 class QuitTest(unittest.TestCase):
@@ -26,12 +30,15 @@ class QuitTest(unittest.TestCase):
         cls.addClassCleanup(cls.session.close)
         cls.session.start_compositor()
         cls.panel = cls.session.start_tray()
+        cls.service = SharingService(cls.session)
+        cls.addClassCleanup(cls.service.close)
 
     def setUp(self):
+        self.service.reset()
         self.home = UserHome()
         self.addCleanup(self.home.remove)
         write_settings(self.home, showNotification=False)
-        self.program = start_resident(self.session, self.home)
+        self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
         self.addCleanup(self.program.stop)
         self.icon = embedded_icon(self.session, self.panel, "vistrel")
 
@@ -39,13 +46,17 @@ class QuitTest(unittest.TestCase):
         pick_menu_entry(self.session, self.icon, QUIT)
         self.assertEqual(self.program.exit_code(timeout=EXIT_BOUND), 0)
 
-    def select_and_save(self):
+    def select(self, action):
+        self.program.mark()
         launch = self.program.second_launch()
         self.assertEqual(launch.returncode, 0, launch.stderr)
         self.program.wait_for_log(r"show_overlay: overlay-0$")
         overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
         overlay.drag_select(self.session, *SELECTION)
-        overlay.click_action(self.session, SELECTION, "save")
+        overlay.click_action(self.session, SELECTION, action)
+
+    def select_and_save(self):
+        self.select("save")
         return wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG),
                           "the save dialog")[0]
 
@@ -72,6 +83,33 @@ class QuitTest(unittest.TestCase):
         wait_until(dialog_closed, "the save dialog to take the path")
         wait_until(lambda: os.path.exists(target), "the saved file")
         # While the badge shows and the command still waits on it.
+        self.quit_and_expect_status_0()
+
+    def test_stalled_requests_hold_up_nothing_and_quit_ends_them(self):
+        self.service.answer("POST", "/api/upload", 200, {"url": "https://share.invalid/s/a"}, delay=NEVER)
+        self.service.answer("GET", "/api/version", 200, {"version": "9.0.0"}, delay=NEVER)
+        # More stalled requests than the program has worker threads.
+        for _ in range(3):
+            self.select("upload")
+            self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+        for _ in range(10):
+            pick_menu_entry(self.session, self.icon, CHECK_UPDATE)
+        wait_until(lambda: len(self.service.requests("/api/upload")) == 3
+                   and len(self.service.requests("/api/version")) >= 10, "the requests to reach the service")
+
+        # A hotkey still captures, and a page command still answers: the copy reaches the clipboard.
+        self.program.mark()
+        self.session.run("xdotool", "key", "Print")
+        self.program.wait_for_log(r"show_overlay: overlay-0$")
+        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
+        overlay.drag_select(self.session, *SELECTION)
+        overlay.click_action(self.session, SELECTION, "copy")
+        overlay.wait_for_clipboard_image(self.session, SELECTION[2] - SELECTION[0], SELECTION[3] - SELECTION[1])
+        self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+        # The tray still answers.
+        pick_menu_entry(self.session, self.icon, SETTINGS)
+        wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SETTINGS_TITLE), "the settings window")
+
         self.quit_and_expect_status_0()
 
 

@@ -186,9 +186,10 @@ class SingleInstance {
 public:
     virtual ~SingleInstance() = default;
     using Callback = std::function<void(std::vector<std::string> args, std::string cwd)>;
-    // Either becomes the running instance (callback later runs on the main thread for every
-    // second launch) or hands this process's arguments to the running one and returns false.
-    virtual bool acquire(const std::string& identifier, Callback on_second_instance) = 0;
+    // Either becomes the running instance and gives true (the callback later runs on the main
+    // thread for every second launch), or hands this process's arguments to the running one and
+    // gives false. An error says that a running instance did not answer.
+    virtual Result<bool> acquire(const std::string& identifier, Callback on_second_instance) = 0;
 };
 
 // Every facility of one backend. A facility not set up is absent.

@@ -376,7 +376,7 @@ Result<bool> TestAutostart::is_autostart_enabled() {
     return enabled;
 }
 
-bool TestSingleInstance::acquire(const std::string&, Callback on_second_instance) {
+Result<bool> TestSingleInstance::acquire(const std::string&, Callback on_second_instance) {
     callback = std::move(on_second_instance);
     return true;
 }

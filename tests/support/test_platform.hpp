@@ -209,7 +209,7 @@ public:
 
 class TestSingleInstance : public SingleInstance {
 public:
-    bool acquire(const std::string& identifier, Callback on_second_instance) override;
+    Result<bool> acquire(const std::string& identifier, Callback on_second_instance) override;
     Callback callback;
 };
 

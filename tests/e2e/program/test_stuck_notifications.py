@@ -1,0 +1,63 @@
+"""A notification service that takes every call and never answers holds up nothing: the start
+with its welcome, a capture, the copy, the badge, and "Sair" all go on as if it were not there."""
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib import overlay  # noqa: E402
+from lib.build_tree import desktop_test_helper  # noqa: E402
+from lib.program import UserHome  # noqa: E402
+from lib.resident import start_resident  # noqa: E402
+from lib.tray import embedded_icon, pick_menu_entry  # noqa: E402
+from lib.x_session import XSession, wait_until  # noqa: E402
+
+WIDTH, HEIGHT = 1024, 768
+SELECTIONS = [(100, 100, 300, 260), (120, 140, 420, 300)]  # of different sizes, to tell the copies apart
+BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
+QUIT = 3  # position of "Sair" in the first menu, separators left out
+EXIT_BOUND = 10  # seconds, far above the 2 s it should take
+
+
+class StuckNotificationService(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
+        cls.addClassCleanup(cls.session.close)
+        cls.session.start_compositor()
+        cls.panel = cls.session.start_tray()
+        cls.session.start_bus()
+        silent = cls.session.spawn([desktop_test_helper(), "silent-notifications"], log="silent-notifications",
+                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert silent.stdout.readline().strip() == "owned", "the silent service could not take the bus name"
+
+    def badge_shown(self):
+        return [w for w, line, *place in self.session.child_windows()
+                if '("vistrel"' in line and tuple(place) == BADGE and self.session.is_viewable(w)]
+
+    def test_a_first_start_a_copy_and_quit_go_on_while_the_service_never_answers(self):
+        home = UserHome()
+        self.addCleanup(home.remove)
+        program = start_resident(self.session, home)  # a first run: its welcome goes to the stuck service
+        self.addCleanup(program.stop)
+        icon = embedded_icon(self.session, self.panel, "vistrel")
+
+        for selection in SELECTIONS:
+            program.mark()
+            self.session.run("xdotool", "key", "Print")
+            program.wait_for_log(r"show_overlay: overlay-0$")
+            overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
+            overlay.drag_select(self.session, *selection)
+            overlay.click_action(self.session, selection, "copy")
+            overlay.wait_for_clipboard_image(self.session, selection[2] - selection[0], selection[3] - selection[1])
+            wait_until(self.badge_shown, "the badge")
+            wait_until(lambda: not self.badge_shown(), "the badge to close")
+            program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+
+        pick_menu_entry(self.session, icon, QUIT)
+        self.assertEqual(program.exit_code(timeout=EXIT_BOUND), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

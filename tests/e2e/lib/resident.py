@@ -4,6 +4,7 @@
     program = start_resident(session, home)         # returns once start-up is done and overlay-0 waits
     ... a trigger ...
     cancel_capture(session, program)                 # Escape on the overlay; waits until it waits again
+    capture_and_click(session, program, (l, t, r, b), "copy")  # hotkey, selection, an action of its bar
 """
 import json
 import os
@@ -42,3 +43,14 @@ def cancel_capture(session, program):
     overlay.wait_for_input(session, (0, 0, session.width, session.height))
     session.run("xdotool", "key", "Escape")
     program.wait_for_log(r"overlay_ready: overlay-0 pronto")
+
+
+def capture_and_click(session, program, selection, action):
+    """Starts a capture with the hotkey, selects `selection` (left, top, right, bottom) and clicks
+    `action` on its bar."""
+    program.mark()
+    session.run("xdotool", "key", "Print")
+    program.wait_for_log(r"show_overlay: overlay-0$")
+    overlay.wait_for_input(session, (0, 0, session.width, session.height))
+    overlay.drag_select(session, *selection)
+    overlay.click_action(session, selection, action)

@@ -9,7 +9,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import overlay  # noqa: E402
 from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident, write_settings  # noqa: E402
+from lib.resident import capture_and_click, start_resident, write_settings  # noqa: E402
 from lib.sharing_service import SharingService  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry, windows_of_type  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
@@ -46,17 +46,8 @@ class QuitTest(unittest.TestCase):
         pick_menu_entry(self.session, self.icon, QUIT)
         self.assertEqual(self.program.exit_code(timeout=EXIT_BOUND), 0)
 
-    def select(self, action):
-        self.program.mark()
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        self.program.wait_for_log(r"show_overlay: overlay-0$")
-        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
-        overlay.drag_select(self.session, *SELECTION)
-        overlay.click_action(self.session, SELECTION, action)
-
     def select_and_save(self):
-        self.select("save")
+        capture_and_click(self.session, self.program, SELECTION, "save")
         return wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG),
                           "the save dialog")[0]
 
@@ -90,7 +81,7 @@ class QuitTest(unittest.TestCase):
         self.service.answer("GET", "/api/version", 200, {"version": "9.0.0"}, delay=NEVER)
         # More stalled requests than the program has worker threads.
         for _ in range(3):
-            self.select("upload")
+            capture_and_click(self.session, self.program, SELECTION, "upload")
             self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
         for _ in range(10):
             pick_menu_entry(self.session, self.icon, CHECK_UPDATE)
@@ -98,12 +89,7 @@ class QuitTest(unittest.TestCase):
                    and len(self.service.requests("/api/version")) >= 10, "the requests to reach the service")
 
         # A hotkey still captures, and a page command still answers: the copy reaches the clipboard.
-        self.program.mark()
-        self.session.run("xdotool", "key", "Print")
-        self.program.wait_for_log(r"show_overlay: overlay-0$")
-        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
-        overlay.drag_select(self.session, *SELECTION)
-        overlay.click_action(self.session, SELECTION, "copy")
+        capture_and_click(self.session, self.program, SELECTION, "copy")
         overlay.wait_for_clipboard_image(self.session, SELECTION[2] - SELECTION[0], SELECTION[3] - SELECTION[1])
         self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
         # The tray still answers.

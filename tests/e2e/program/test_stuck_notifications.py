@@ -9,7 +9,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import overlay  # noqa: E402
 from lib.build_tree import desktop_test_helper  # noqa: E402
 from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident  # noqa: E402
+from lib.resident import capture_and_click, start_resident  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
 
@@ -44,12 +44,7 @@ class StuckNotificationService(unittest.TestCase):
         icon = embedded_icon(self.session, self.panel, "vistrel")
 
         for selection in SELECTIONS:
-            program.mark()
-            self.session.run("xdotool", "key", "Print")
-            program.wait_for_log(r"show_overlay: overlay-0$")
-            overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
-            overlay.drag_select(self.session, *selection)
-            overlay.click_action(self.session, selection, "copy")
+            capture_and_click(self.session, program, selection, "copy")
             overlay.wait_for_clipboard_image(self.session, selection[2] - selection[0], selection[3] - selection[1])
             wait_until(self.badge_shown, "the badge")
             wait_until(lambda: not self.badge_shown(), "the badge to close")

@@ -138,9 +138,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     gtk_thread = std::this_thread::get_id();
+    // The facilities' log records go to standard error: standard output carries the replies. A
+    // notification's failure is also an event, since it is the only word of it.
     vistrel::log::configure({.to_stdout = false});
     vistrel::log::add_observer([](const vistrel::log::Record& record) {
-        if (record.level == vistrel::log::Level::Warn) say("event warn " + record.message);
+        std::fprintf(stderr, "%s\n", record.message.c_str());
+        if (record.message.starts_with("notificação não exibida: ")) say("event warn " + record.message);
     });
     Platform platform;
     platform.loop = std::make_unique<gtk::GtkEventLoop>();

@@ -29,7 +29,8 @@ Task<void> blocking_then_mark(AppHandle app, std::shared_ptr<std::promise<int>> 
 }
 
 Task<void> blocking_then_count(Runtime& runtime, std::shared_future<void> gate, std::shared_ptr<std::atomic<int>> done) {
-    co_await run_blocking_on(runtime, [gate] { gate.wait(); });
+    auto waiting = run_blocking_on(runtime, [gate] { gate.wait(); });  // outside the co_await: see upload_image
+    co_await std::move(waiting);
     ++*done;
 }
 
@@ -106,6 +107,7 @@ TEST(App, UnknownCommandIsRejectedWithItsExactName) {
             return true;
         });
     });
+    ASSERT_TRUE(t.fx().windows->build_webview_window(new_window_builder("config", "windows/config.html").options()));
     for (const std::string name : {"Get_version", "get_version ", "nope"}) {
         auto answer = t.fx().windows->invoke("config", name);
         ASSERT_TRUE(answer);

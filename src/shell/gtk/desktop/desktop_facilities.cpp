@@ -12,7 +12,7 @@ namespace vistrel::shell {
 
 void add_desktop_facilities(Platform& platform) {
     auto& loop = *platform.loop;
-    platform.tray = desktop::make_gtk_tray(loop);
+    platform.tray = desktop::make_gtk_tray(loop, {"vistrel", "Vistrel", "vistrel"});
     platform.hotkeys = desktop::make_x_hotkeys(loop);
     platform.notifications = desktop::make_libnotify_notifications("Vistrel");
     platform.clipboard = desktop::make_gtk_clipboard(loop);

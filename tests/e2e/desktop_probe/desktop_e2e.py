@@ -235,7 +235,7 @@ def case_hotkeys(session, home):
 
 def logged_failures(probe):
     with probe.lock:
-        return sum(e.startswith("warn notificação não exibida: ") for e in probe.events)
+        return sum(e.startswith('log notificação "Vistrel" não exibida: ') for e in probe.events)
 
 
 def case_notifications(session, home):

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     vistrel::log::configure({.to_stdout = false});
     vistrel::log::add_observer([](const vistrel::log::Record& record) {
         std::fprintf(stderr, "%s\n", record.message.c_str());
-        if (record.message.starts_with("notificação não exibida: ")) say("event warn " + record.message);
+        if (record.message.starts_with("notificação \"")) say("event log " + record.message);
     });
     Platform platform;
     platform.loop = std::make_unique<gtk::GtkEventLoop>();

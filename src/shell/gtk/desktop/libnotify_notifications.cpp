@@ -3,7 +3,8 @@
 #include <fmt/format.h>
 #include <libnotify/notify.h>
 
-#include "log/log.hpp"
+#include "shell/gtk/desktop/notification_markup.hpp"
+#include "shell/log_failure.hpp"
 #include "shell/serial_worker.hpp"
 
 namespace vistrel::shell::desktop {
@@ -23,7 +24,8 @@ struct NotifyContext {
 
 Result<void> show_now(const std::string& title, const std::string& body) {
     if (!notify_is_initted()) return fail("notifications could not be set up");
-    NotifyNotification* notification = notify_notification_new(title.c_str(), body.c_str(), "vistrel");
+    NotifyNotification* notification =
+        notify_notification_new(title.c_str(), plain_text_body(body).c_str(), "vistrel");
     GError* error = nullptr;
     const bool shown = notify_notification_show(notification, &error);
     g_object_unref(notification);
@@ -46,8 +48,8 @@ public:
 
     Result<void> show_notification(const std::string& title, const std::string& body) override {
         worker_.post([context = context_, title, body] {
-            if (auto shown = show_now(title, body); !shown)
-                log::warn(log::kShell, fmt::format("notificação não exibida: {}", shown.error()));
+            // The caller no longer waits for the outcome: the log is where a failure is seen.
+            log_if_failed(show_now(title, body), log::kShell, fmt::format("notificação \"{}\" não exibida", title));
             context->dispatch_pending();
         });
         return {};

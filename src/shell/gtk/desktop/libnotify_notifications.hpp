@@ -7,7 +7,7 @@
 namespace vistrel::shell::desktop {
 
 // Desktop notifications through the session's notification service, shown in order on a
-// thread of their own: asking never waits. A notification the service refuses is logged.
+// thread of their own: asking never waits. A notification that cannot be shown is logged.
 std::unique_ptr<Notifications> make_libnotify_notifications(std::string app_name);
 
 }  // namespace vistrel::shell::desktop

@@ -7,12 +7,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import overlay  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import capture_and_click, start_resident, write_settings  # noqa: E402
-from lib.sharing_service import SharingService  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.resident import capture_and_click, write_settings  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry, windows_of_type  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 SELECTION = (200, 150, 420, 330)
@@ -26,20 +24,16 @@ NEVER = 3600  # seconds the service waits before it answers
 class QuitTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.session.start_compositor()
         cls.panel = cls.session.start_tray()
-        cls.service = SharingService(cls.session)
-        cls.addClassCleanup(cls.service.close)
+        cls.service = fixtures.sharing_service(cls, cls.session)
 
     def setUp(self):
         self.service.reset()
-        self.home = UserHome()
-        self.addCleanup(self.home.remove)
+        self.home = fixtures.user_home(self)
         write_settings(self.home, showNotification=False)
-        self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
-        self.addCleanup(self.program.stop)
+        self.program = fixtures.resident(self, self.session, self.home, self.service.deploy(self.home))
         self.icon = embedded_icon(self.session, self.panel, "vistrel")
 
     def quit_and_expect_status_0(self):

@@ -6,12 +6,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import overlay  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
 from lib.build_tree import desktop_test_helper  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import capture_and_click, start_resident  # noqa: E402
+from lib.resident import capture_and_click  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 SELECTIONS = [(100, 100, 300, 260), (120, 140, 420, 300)]  # of different sizes, to tell the copies apart
@@ -23,8 +22,7 @@ EXIT_BOUND = 10  # seconds, far above the 2 s it should take
 class StuckNotificationService(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.session.start_compositor()
         cls.panel = cls.session.start_tray()
         cls.session.start_bus()
@@ -37,10 +35,8 @@ class StuckNotificationService(unittest.TestCase):
                 if '("vistrel"' in line and tuple(place) == BADGE and self.session.is_viewable(w)]
 
     def test_a_first_start_a_copy_and_quit_go_on_while_the_service_never_answers(self):
-        home = UserHome()
-        self.addCleanup(home.remove)
-        program = start_resident(self.session, home)  # a first run: its welcome goes to the stuck service
-        self.addCleanup(program.stop)
+        home = fixtures.user_home(self)
+        program = fixtures.resident(self, self.session, home)  # a first run: its welcome goes to the stuck service
         icon = embedded_icon(self.session, self.panel, "vistrel")
 
         for selection in SELECTIONS:

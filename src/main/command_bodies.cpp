@@ -68,7 +68,7 @@ std::shared_ptr<const CommandRegistry> make_command_registry() {
             return as_output(commands::overlay_ready(in.window_label, in.app, state_of(in)));
         })});
     add(*registry, "show_overlay", {ImmediateBody([](const CommandInputs& in) {
-            return as_output(commands::show_overlay(in.window_label, in.app));
+            return as_output(commands::show_overlay(in.window_label, in.app, state_of(in)));
         })});
     add(*registry, "selection_cancel", {TaskBody(selection_cancel_task)});
     add(*registry, "selection_complete", {TaskBody(selection_complete_task)});

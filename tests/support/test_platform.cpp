@@ -75,6 +75,19 @@ void TestEventLoop::drain() {
 
 void TestWindowSystem::attach(PageHost host) { host_ = std::move(host); }
 
+void TestWindowSystem::set_page_loss_handler(std::function<void(const PageLoss&)> handler) {
+    on_page_loss_ = std::move(handler);
+}
+
+void TestWindowSystem::lose_page(const PageLoss& loss) {
+    using Cause = PageLoss::Cause;
+    if (loss.cause == Cause::ClosedFromOutside || loss.cause == Cause::DestroyedFromOutside) {
+        std::lock_guard lock(mutex);
+        windows_.erase(loss.label);
+    }
+    if (on_page_loss_) on_page_loss_(loss);
+}
+
 Result<void> TestWindowSystem::build_webview_window(const WindowOptions& options) {
     std::lock_guard lock(mutex);
     if (windows_.count(options.label)) return fail(fmt::format("a window with label `{}` already exists", options.label));

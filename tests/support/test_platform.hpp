@@ -67,6 +67,7 @@ struct SentEvent {
 class TestWindowSystem : public WindowSystem {
 public:
     void attach(PageHost host) override;
+    void set_page_loss_handler(std::function<void(const PageLoss&)> handler) override;
     Result<void> build_webview_window(const WindowOptions& options) override;
     bool window_exists(const std::string& label) const override;
     std::vector<std::string> window_labels() const override;
@@ -81,6 +82,9 @@ public:
     // A page of window `label` calls a command; returns its answer once given (waits up to 5 s).
     std::optional<InvokeAnswer> invoke(const std::string& label, const std::string& name, Json args = Json::object());
     std::optional<InvokeAnswer> invoke_bytes(const std::string& label, const std::string& name, Bytes body);
+    // On the main thread, as the real backend reports it: a window closed or destroyed from
+    // outside is gone first; one whose process ended or whose load failed stays.
+    void lose_page(const PageLoss& loss);
 
     std::optional<TestWindow> window(const std::string& label) const;
     std::vector<std::string> created() const;  // labels in creation order, closed ones too
@@ -97,6 +101,7 @@ private:
     std::optional<InvokeAnswer> invoke_payload(const std::string& label, const std::string& name,
                                                std::variant<Json, Bytes> payload);
     PageHost host_;
+    std::function<void(const PageLoss&)> on_page_loss_;
     std::map<std::string, TestWindow> windows_;
     std::vector<std::string> created_;
     std::vector<std::string> closed_;

@@ -3,6 +3,10 @@
 #include <atomic>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "commands/page_losses.hpp"
+#include "log/log.hpp"
 #include "shell/window_builder.hpp"
 
 namespace vistrel::commands {
@@ -77,6 +81,12 @@ shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::
     (void)app.windows().emit_event_to_all(event, payload);
     co_await shell::async_sleep(linger);
     close_badge_window(app, badge);
+}
+
+shell::Task<void> recover_lost_badge(shell::AppHandle app, shell::PageLoss loss) {
+    log::error(log::kCommands, fmt::format("badge: página perdida ({}); fechado", describe_page_loss(loss)));
+    close_lost_window(app, loss.label);
+    co_return;
 }
 
 shell::Task<void> show_success_badge(shell::AppHandle app, std::string message) {

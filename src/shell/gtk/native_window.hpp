@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/platform.hpp"
 #include "shell/window_builder.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -19,6 +20,9 @@ namespace vistrel::shell::gtk {
 struct NativeWindowHooks {
     std::function<void()> destroyed;      // the window is gone, whoever closed it
     std::function<void()> page_replaced;  // a new document was committed in its web view
+    // Its page stopped serving without the program asking (see PageLoss); before `destroyed`
+    // when the window went from outside.
+    std::function<void(PageLoss::Cause cause, const std::string& detail)> page_lost;
 };
 
 class NativeWindow {
@@ -45,12 +49,18 @@ public:
 
 private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
+    static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     void apply_options(const WindowOptions& options);
 
     GtkWidget* window_;
     WebKitWebView* view_;
     NativeWindowHooks hooks_;
     bool map_pending_ = false;
+    // Who ends the window: the program (close() or the destructor; not a loss), a close
+    // request from outside (what a window manager sends for Alt+F4), or else someone who
+    // destroyed it outright.
+    bool closing_by_program_ = false;
+    PageLoss::Cause outside_end_ = PageLoss::Cause::DestroyedFromOutside;
 };
 
 }  // namespace vistrel::shell::gtk

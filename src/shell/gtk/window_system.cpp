@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/main_thread_call.hpp"
+#include "shell/gtk/outside_destruction.hpp"
 #include "shell/gtk/schemes.hpp"
 
 namespace vistrel::shell::gtk {
@@ -33,6 +34,7 @@ GtkWindowSystem::~GtkWindowSystem() {
 void GtkWindowSystem::attach(PageHost host) {
     host_ = std::move(host);
     set_default_icon(host_.default_icon);
+    survive_windows_destroyed_from_outside();
     web_ = std::make_unique<WebContext>(host_.serve_page, [this](std::shared_ptr<IpcRequest> request, IpcCall call) {
         on_page_call(std::move(request), std::move(call));
     });
@@ -54,11 +56,20 @@ Result<void> GtkWindowSystem::build_on_main(const WindowOptions& options) {
     NativeWindowHooks hooks{
         [this, label] { forget(label); },
         [this, label] { events_.page_replaced(label); },
+        [this, label](PageLoss::Cause cause, const std::string& detail) {
+            if (on_page_loss_) on_page_loss_(PageLoss{cause, label, detail});
+        },
     };
     auto window = std::make_shared<NativeWindow>(options, web_->new_web_view(), std::move(hooks));
     windows_.emplace(label, window);
-    window->load(page_url(options.page));
+    web_->when_process_ready([weak = std::weak_ptr<NativeWindow>(window), url = page_url(options.page)] {
+        if (auto alive = weak.lock()) alive->load(url);
+    });
     return {};
+}
+
+void GtkWindowSystem::set_page_loss_handler(std::function<void(const PageLoss&)> handler) {
+    on_page_loss_ = std::move(handler);
 }
 
 bool GtkWindowSystem::window_exists(const std::string& label) const {

@@ -33,6 +33,8 @@ public:
 
     // Main thread, before the first window.
     void attach(PageHost host) override;
+    // Main thread.
+    void set_page_loss_handler(std::function<void(const PageLoss&)> handler) override;
     Result<void> build_webview_window(const WindowOptions& options) override;
     bool window_exists(const std::string& label) const override;
     std::vector<std::string> window_labels() const override;
@@ -65,6 +67,7 @@ private:
 
     GtkEventLoop& loop_;
     PageHost host_;
+    std::function<void(const PageLoss&)> on_page_loss_;  // main thread only
     std::unique_ptr<WebContext> web_;
     std::map<std::string, WindowPtr> windows_;  // main thread only
     EventHub events_;                           // main thread only

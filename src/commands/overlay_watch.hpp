@@ -19,6 +19,11 @@ inline constexpr std::chrono::seconds kNewOverlayShowDeadline{10};
 // The number of the current capture; read it before handing anything of the capture out.
 std::uint64_t current_session(AppState& state);
 
+// True for the first caller that ends capture number `session`: it moves the number on, so a
+// second cause of the same end (every overlay loses its page when the web process dies) finds
+// it ended already. The caller goes on to reset_capture_session.
+bool take_session_end(AppState& state, std::uint64_t session);
+
 // After `deadline`, ends capture number `session` with an Error unless `label` has shown it.
 void watch_overlay_show(const shell::AppHandle& app, std::string label, std::uint64_t session,
                         std::chrono::seconds deadline);

@@ -45,9 +45,10 @@ std::string describe_page_loss(const shell::PageLoss& loss) {
 shell::Task<void> recover_lost_overlay(shell::AppHandle app, shell::PageLoss loss, std::uint64_t session) {
     auto& state = app.get_managed_state<AppState>();
     close_lost_window(app, loss.label);
-    if (current_session(state) != session) co_return;
+    const bool capturing = state.capturing.snapshot();
+    if (!take_session_end(state, session)) co_return;
     const auto cause = describe_page_loss(loss);
-    if (state.capturing.snapshot()) {
+    if (capturing) {
         log::error(log::kCommands, fmt::format("overlay: {} perdido ({}); captura encerrada", loss.label, cause));
     } else if (loss.cause == Cause::LoadFailed) {
         log::error(log::kCommands,

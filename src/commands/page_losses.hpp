@@ -16,9 +16,9 @@ std::string describe_page_loss(const shell::PageLoss& loss);
 // Closes a lost window that is still there, blank.
 void close_lost_window(const shell::AppHandle& app, const std::string& label);
 
-// An overlay's page is lost. `session` is the capture number when the loss was reported: a
-// reset since then has dealt with it (one web process serves every overlay, so one crash
-// loses them all). Otherwise the capture under way ends, or the idle overlays are replaced,
+// An overlay's page is lost. `session` is the capture number when the loss was reported: when
+// another cause has ended that capture already, this loss only closes its window (one web
+// process serves every overlay, so one crash loses them all). Otherwise the capture under way ends, or the idle overlays are replaced,
 // through reset_capture_session. An idle page that failed to load is only closed: the next
 // capture creates it again, rather than a failing page being re-created over and over.
 shell::Task<void> recover_lost_overlay(shell::AppHandle app, shell::PageLoss loss, std::uint64_t session);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <new>
 
 #include "shell/plugins.hpp"
 
@@ -223,6 +224,7 @@ Result<std::vector<MonitorRecord>> TestScreens::list_monitors() {
 Result<RgbaPixels> TestScreens::capture_monitor_image(const MonitorRecord& monitor) {
     std::lock_guard lock(mutex);
     if (fail_capture.count(monitor.name)) return fail(fmt::format("captura de {} falhou", monitor.name));
+    if (exhaust_memory.count(monitor.name)) throw std::bad_alloc();
     captured.push_back(monitor.name);
     RgbaPixels pixels{monitor.width, monitor.height, Bytes(std::size_t(monitor.width) * monitor.height * 4)};
     for (std::size_t i = 0; i < pixels.bytes.size(); i += 4) {

@@ -118,6 +118,7 @@ public:
     std::vector<MonitorRecord> monitors{{"screen-0", 0, 0, 64, 48, 1.0f, true}};
     std::optional<std::string> list_failure;
     std::set<std::string> fail_capture;  // monitor names whose capture fails
+    std::set<std::string> exhaust_memory;  // monitor names whose capture throws std::bad_alloc
     std::uint8_t alpha = 255;            // alpha of every captured pixel
     std::vector<std::string> captured;   // monitor names in capture order
 };

@@ -4,6 +4,7 @@
     program = start_resident(session, home)         # returns once start-up is done and overlay-0 waits
     ... a trigger ...
     cancel_capture(session, program)                 # Escape on the overlay; waits until it waits again
+    start_capture(session, program)                  # a second launch; returns once the capture takes input
 """
 import json
 import os
@@ -34,6 +35,15 @@ def start_resident(session, home, extra_env=None):
         program.stop()
         raise
     return program
+
+
+def start_capture(session, program):
+    """Triggers a capture by a second launch and waits until it is shown and takes input."""
+    launch = program.second_launch()
+    if launch.returncode != 0:
+        raise AssertionError("the second launch failed (%d): %s" % (launch.returncode, launch.stderr))
+    program.wait_for_log(r"show_overlay: overlay-0$")
+    overlay.wait_for_input(session, (0, 0, session.width, session.height))
 
 
 def cancel_capture(session, program):

@@ -9,14 +9,15 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import faults, overlay  # noqa: E402
-from lib.program import Program, UserHome  # noqa: E402
-from lib.x_session import XSession  # noqa: E402
+from lib import faults  # noqa: E402
+from lib.program import UserHome  # noqa: E402
+from lib.resident import start_capture, start_resident  # noqa: E402
+from lib.tray import embedded_icon, pick_menu_entry, settled_image, window_image  # noqa: E402
+from lib.x_session import XSession, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
 PRELOADED = r"preload: overlay overlay-0 criado$"
-SHOWN = r"show_overlay: overlay-0$"
 ANY_PATH = r"do_start_capture: (fast|slow) path"
 REFUSED = r"do_start_capture: já capturando, ignorado$"
 
@@ -32,9 +33,8 @@ class Recovery(unittest.TestCase):
         cls.addClassCleanup(cls.x.close)
         cls.home = UserHome()
         cls.addClassCleanup(cls.home.remove)
-        cls.program = Program(cls.x, cls.home)
+        cls.program = start_resident(cls.x, cls.home)
         cls.addClassCleanup(cls.program.stop)
-        cls.program.wait_for_log(READY)
 
     def setUp(self):
         self.assertTrue(self.program.alive(), self.program.describe())
@@ -45,14 +45,6 @@ class Recovery(unittest.TestCase):
 
     # ---------------------------------------------------------------- helpers
 
-    def start_capture(self):
-        """A second launch; waits until the capture is shown and takes input."""
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        self.program.wait_for_log(ANY_PATH)
-        self.program.wait_for_log(SHOWN)
-        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
-
     def overlay_window(self):
         """The shown capture's window: the one with the keyboard focus."""
         return int(self.x.run("xdotool", "getwindowfocus").strip())
@@ -62,7 +54,7 @@ class Recovery(unittest.TestCase):
         shows a capture, which Escape ends."""
         self.program.wait_for_logs(*records)
         self.program.wait_for_logs(PRELOADED, READY)
-        self.start_capture()
+        start_capture(self.x, self.program)
         self.x.run("xdotool", "key", "Escape")
         self.program.wait_for_logs(PRELOADED, READY)
 
@@ -73,19 +65,19 @@ class Recovery(unittest.TestCase):
         self.expect_fresh_overlay_then_capture(lost(r"processo web \S.*", "overlays recriados"))
 
     def test_web_process_killed_during_a_capture(self):
-        self.start_capture()
+        start_capture(self.x, self.program)
         faults.kill_web_processes(self.program)
         self.expect_fresh_overlay_then_capture(lost(r"processo web \S.*", "captura encerrada"))
 
     def test_overlay_closed_from_outside_during_a_capture(self):
-        self.start_capture()
+        start_capture(self.x, self.program)
         window = self.overlay_window()
         faults.request_close(self.x, window)
         self.expect_fresh_overlay_then_capture(lost("janela fechada de fora", "captura encerrada"))
         self.assertFalse(self.x.window_exists(window))
 
     def test_overlay_destroyed_from_outside_during_a_capture(self):
-        self.start_capture()
+        start_capture(self.x, self.program)
         faults.destroy_window(self.x, self.overlay_window())
         self.expect_fresh_overlay_then_capture(lost("janela destruída de fora", "captura encerrada"))
 
@@ -101,6 +93,38 @@ class Recovery(unittest.TestCase):
             for pid in stopped:
                 os.kill(pid, signal.SIGCONT)
         self.expect_fresh_overlay_then_capture()
+
+
+class SettingsRecovery(unittest.TestCase):
+    """The settings window open when the web process dies comes back with its page loaded anew."""
+    SETTINGS_ENTRY = 1  # in the tray menu, separators left out
+    TITLE = "^Configurações - Vistrel$"
+
+    def setUp(self):
+        self.x = XSession()
+        self.addCleanup(self.x.close)
+        panel = self.x.start_tray()
+        home = UserHome()
+        self.addCleanup(home.remove)
+        self.program = start_resident(self.x, home)
+        self.addCleanup(self.program.stop)
+        self.icon = embedded_icon(self.x, panel, "vistrel")
+
+    def settings_window(self):
+        return wait_until(lambda: self.x.window_ids("--onlyvisible", "--name", self.TITLE), "the settings window")[0]
+
+    def test_settings_window_comes_back_after_its_web_process_died(self):
+        pick_menu_entry(self.x, self.icon, self.SETTINGS_ENTRY)
+        first = self.settings_window()
+        # Drawn, and done: the same look twice in a row, a second apart.
+        drawn = wait_until(lambda: settled_image(self.x, first) == settled_image(self.x, first) and
+                           window_image(self.x, first), "the settings page to be drawn")
+        self.assertGreater(len(set(drawn[2][i:i + 4] for i in range(0, len(drawn[2]), 4))), 2, "a blank page")
+
+        faults.kill_web_processes(self.program)
+        self.program.wait_for_log(r"\[ERROR\] config: página perdida \(processo web [^)]*\); janela reaberta$")
+        wait_until(lambda: not self.x.window_exists(first), "the dead page's window to close")
+        wait_until(lambda: window_image(self.x, self.settings_window()) == drawn, "the settings page drawn again")
 
 
 if __name__ == "__main__":

@@ -10,7 +10,7 @@ to be shown and to take input, and ends it in turn with Escape (cancel), a copy 
 cycle the web process is killed instead: during the capture (40, 120, …; the capture must end by
 itself) or, after an ordinary cycle, while idle (80, 160, …). Every trigger must be shown, none
 turned away ("já capturando"). The memory of the program and every process it started (PSS,
-summed) is read after start-up and every 20 cycles.
+summed, and the program's own) is read after start-up and every 20 cycles.
 
 Prints one line per 20 cycles and a summary; exits non-zero when a capture was not shown.
 """
@@ -38,7 +38,7 @@ SAVE_DIALOG = "^Salvar Screenshot$"
 
 
 def pss_kib(root):
-    """PSS of a process and all its descendants, in KiB."""
+    """PSS in KiB of a process and of all its descendants (its web and network processes)."""
     children = {}
     for entry in os.listdir("/proc"):
         try:
@@ -46,16 +46,26 @@ def pss_kib(root):
                 children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
         except (OSError, ValueError, IndexError):
             continue
-    total, todo = 0, [root]
+    own, descendants, todo = 0, 0, [(root, True)]
     while todo:
-        pid = todo.pop()
-        todo.extend(children.get(pid, []))
+        pid, is_root = todo.pop()
+        todo.extend((child, False) for child in children.get(pid, []))
         try:
             with open("/proc/%d/smaps_rollup" % pid) as f:
-                total += next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+                kib = next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
         except (OSError, StopIteration):
             continue
-    return total
+        if is_root:
+            own = kib
+        else:
+            descendants += kib
+    return own, descendants
+
+
+def report(cycle, memory, seconds):
+    own, others = memory
+    print("cycle %4d  PSS %7.1f MiB (program %6.1f, its web processes %6.1f)  %4.0f s" % (
+        cycle, (own + others) / 1024, own / 1024, others / 1024, seconds), flush=True)
 
 
 class Soak:
@@ -122,8 +132,8 @@ def main():
         soak = Soak(session, program, folder)
         start, began = program.mark(), time.monotonic()
         try:
-            memory.append((0, pss_kib(program.process.pid)))
-            print("cycle %4d  PSS %7.1f MiB" % (0, memory[-1][1] / 1024), flush=True)
+            memory.append(pss_kib(program.process.pid))
+            report(0, memory[-1], 0)
             for cycle in range(1, cycles + 1):
                 counts["triggered"] += 1
                 start_capture(session, program)
@@ -141,15 +151,15 @@ def main():
                     counts["killed while idle"] += 1
                     soak.fresh_overlay()
                 if cycle % MEMORY_EVERY == 0:
-                    memory.append((cycle, pss_kib(program.process.pid)))
-                    print("cycle %4d  PSS %7.1f MiB  %.0f s" % (cycle, memory[-1][1] / 1024, time.monotonic() - began),
-                          flush=True)
+                    memory.append(pss_kib(program.process.pid))
+                    report(cycle, memory[-1], time.monotonic() - began)
         finally:
             refused = program.logs_since(start, REFUSED)
             errors = program.logs_since(start, r"\[ERROR\]")
             program.stop()
             home.remove()
-    values = [kib / 1024 for _, kib in memory]
+    totals = [(own + others) / 1024 for own, others in memory]
+    programs = [own / 1024 for own, _ in memory]
     print("\n%d cycles at %s in %.0f s" % (cycles, size, time.monotonic() - began))
     for name, number in counts.items():
         print("  %-24s %d" % (name, number))
@@ -157,8 +167,9 @@ def main():
     print("  %-24s %d" % ("error records", len(errors)))
     for line in sorted(set(line.split("] ", 1)[-1] for line in errors)):
         print("      " + line)
-    print("  PSS MiB: after start-up %.1f, min %.1f, max %.1f, at the end %.1f" % (
-        values[0], min(values), max(values), values[-1]))
+    for name, values in (("PSS MiB, all", totals), ("PSS MiB, program", programs)):
+        print("  %-17s after start-up %.1f, min %.1f, max %.1f, at the end %.1f" % (
+            name, values[0], min(values), max(values), values[-1]))
     return 0 if counts["shown"] == counts["triggered"] == cycles and not refused else 1
 
 

@@ -11,6 +11,9 @@
 // - A page calls commands and the shell's operations through the command scheme; the calling
 //   window is the one whose web view made the request, and only pages served by the page
 //   scheme may call at all. Shell operations pass through PageHost::admits.
+// - A page lost without the program asking (its web process ended, its load failed, its window
+//   closed or destroyed from outside) goes to the page-loss handler. Pages start loading only
+//   once the shared web process is up (see web_context.hpp).
 #include <map>
 #include <memory>
 #include <mutex>

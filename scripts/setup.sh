@@ -11,6 +11,7 @@ build_packages=(
   build-essential cmake pkg-config ninja-build
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev libxext-dev
   libnotify-dev
+  libdbusmenu-glib-dev
   nlohmann-json3-dev libasio-dev libfmt-dev libcurl4-openssl-dev libssl-dev
   libbrotli-dev libpng-dev libspng-dev libdeflate-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -89,7 +89,6 @@ function servePage(html, pageValues) {
     ...CONFIGURED_POLICY,
     ['script-src', "'self'", ...scriptFileHashes(), ...inlineScriptHashes(html)].join(' '),
     ['style-src', "'self'", ...nonces.map((nonce) => `'nonce-${nonce}'`)].join(' '),
-    "style-src-attr 'unsafe-inline'",
   ].join('; ');
   return { text, policy };
 }

@@ -137,6 +137,7 @@
     drawOverlay();
     document.body.style.opacity = '1';
     window.electronAPI.showOverlay();
+    scheduleFrost(width, height);
   }
 
   function resetState() {
@@ -164,6 +165,7 @@
 
     clearCanvas(annotationCtx);
     clearCanvas(overlayCtx);
+    clearFrost();
     document.body.style.opacity = '0';
   }
 
@@ -362,7 +364,11 @@
 
   // ---- pointer input on the overlay canvas ----
 
+  // Only the left button selects and draws; the others leave every gesture as it is.
+  const isLeftButton = (event) => event.button === 0;
+
   function onPointerDown(event) {
+    if (!isLeftButton(event)) return;
     const x = event.clientX;
     const y = event.clientY;
     if (state.currentTool) {
@@ -407,6 +413,7 @@
   }
 
   function onPointerUp(event) {
+    if (!isLeftButton(event)) return;
     if (state.isDrawing) {
       finishDrawing(event.clientX, event.clientY);
     } else if (state.isSelecting) {
@@ -721,6 +728,129 @@
     if (event.ctrlKey && event.key === 'c' && state.selectionDone && !state.textInput) copy();
   }
 
+  // ---- frosted panels ----
+
+  // The web view draws no backdrop filter without its compositing, so the page makes the
+  // panels' backdrop itself: per blur, one small blurred copy of the dimmed capture, made once
+  // per capture after it is shown and laid under each panel's tint, fixed to the window.
+  const FROST_SCALE = 1 / 8; // copy pixels per page pixel: cheap, and a wide blur loses nothing
+  const FROST_DIM = 0.45; // the dim layer that lies behind the panels, outside the selection
+  const FROSTS = [
+    { property: '--frost-bars', blur: 40, saturation: 1.8 },
+    { property: '--frost-label', blur: 16, saturation: 1 },
+  ];
+  const rootStyle = document.documentElement.style;
+  let frostCapture = 0; // counts captures, so that a copy made for an earlier one is dropped
+
+  // Halves the canvas until it reaches the copy's size, so that every capture pixel counts.
+  function shrunkCapture(width, height) {
+    let source = screenshotCanvas;
+    let w = source.width;
+    let h = source.height;
+    const targetW = Math.max(1, Math.round(width * FROST_SCALE));
+    const targetH = Math.max(1, Math.round(height * FROST_SCALE));
+    do {
+      w = Math.max(targetW, Math.round(w / 2));
+      h = Math.max(targetH, Math.round(h / 2));
+      const next = document.createElement('canvas');
+      next.width = w;
+      next.height = h;
+      next.getContext('2d').drawImage(source, 0, 0, w, h);
+      source = next;
+    } while (w > targetW || h > targetH);
+    return source;
+  }
+
+  // One pass of a box blur along rows (step 1) or columns (step width) of RGBA pixels,
+  // edges repeated outwards.
+  function boxBlurPass(pixels, width, height, radius, horizontal) {
+    const out = new Uint8ClampedArray(pixels.length);
+    const lines = horizontal ? height : width;
+    const length = horizontal ? width : height;
+    const step = horizontal ? 4 : width * 4;
+    const size = 2 * radius + 1;
+    for (let line = 0; line < lines; line++) {
+      const base = horizontal ? line * width * 4 : line * 4;
+      for (let channel = 0; channel < 4; channel++) {
+        const at = (i) => pixels[base + Math.min(length - 1, Math.max(0, i)) * step + channel];
+        let sum = 0;
+        for (let i = -radius; i <= radius; i++) sum += at(i);
+        for (let i = 0; i < length; i++) {
+          out[base + i * step + channel] = sum / size;
+          sum += at(i + radius + 1) - at(i - radius);
+        }
+      }
+    }
+    return out;
+  }
+
+  // Three box blurs in each direction come close to a Gaussian blur of this deviation.
+  function gaussianBlur(pixels, width, height, deviation) {
+    const radius = Math.max(1, Math.round((Math.sqrt(4 * deviation * deviation + 1) - 1) / 2));
+    let out = pixels;
+    for (let pass = 0; pass < 3; pass++) {
+      out = boxBlurPass(out, width, height, radius, true);
+      out = boxBlurPass(out, width, height, radius, false);
+    }
+    return out;
+  }
+
+  // The saturate() colour matrix of CSS filters.
+  function saturate(pixels, amount) {
+    if (amount === 1) return;
+    const s = amount;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const r = pixels[i];
+      const g = pixels[i + 1];
+      const b = pixels[i + 2];
+      pixels[i] = (0.213 + 0.787 * s) * r + (0.715 - 0.715 * s) * g + (0.072 - 0.072 * s) * b;
+      pixels[i + 1] = (0.213 - 0.213 * s) * r + (0.715 + 0.285 * s) * g + (0.072 - 0.072 * s) * b;
+      pixels[i + 2] = (0.213 - 0.213 * s) * r + (0.715 - 0.715 * s) * g + (0.072 + 0.928 * s) * b;
+    }
+  }
+
+  function makeFrost(width, height) {
+    const small = shrunkCapture(width, height);
+    const ctx = small.getContext('2d');
+    ctx.fillStyle = `rgba(0, 0, 0, ${FROST_DIM})`;
+    ctx.fillRect(0, 0, small.width, small.height);
+    const dimmed = ctx.getImageData(0, 0, small.width, small.height);
+    for (const frost of FROSTS) {
+      const pixels = gaussianBlur(dimmed.data, small.width, small.height, frost.blur * FROST_SCALE);
+      saturate(pixels, frost.saturation);
+      ctx.putImageData(new ImageData(pixels, small.width, small.height), 0, 0);
+      rootStyle.setProperty(frost.property, `url("${small.toDataURL('image/png')}")`);
+    }
+    rootStyle.setProperty('--frost-size', `${width}px ${height}px`);
+  }
+
+  // After the frame that shows the capture, so that it adds nothing to the time it takes.
+  function scheduleFrost(width, height) {
+    const capture = frostCapture;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (capture === frostCapture) makeFrost(width, height);
+    }, 0));
+  }
+
+  function clearFrost() {
+    frostCapture++;
+    for (const frost of FROSTS) rootStyle.removeProperty(frost.property);
+  }
+
+  // ---- the web view's own clipboard actions ----
+
+  // The web view's own copy or cut would replace what the user has on the clipboard with the
+  // page's empty text selection; on this page only the copy action writes the clipboard.
+  function isClipboardWriteKey(event) {
+    const key = event.key.toLowerCase();
+    if (event.ctrlKey && (key === 'c' || key === 'x' || key === 'insert')) return true;
+    return event.shiftKey && key === 'delete';
+  }
+
+  function refuseClipboardWriteKeys(event) {
+    if (isClipboardWriteKey(event)) event.preventDefault();
+  }
+
   // ---- wiring ----
 
   // Handlers that must not reach the document's click handling (which closes the palette).
@@ -751,4 +881,6 @@
   onOwnClick(document.getElementById('btnClose'), cancel);
   document.addEventListener('click', () => colorPicker.classList.remove('visible'));
   document.addEventListener('keydown', onKeyDown);
+  // Capturing, so that it sees the keys of an open text box too.
+  window.addEventListener('keydown', refuseClipboardWriteKeys, true);
 })();

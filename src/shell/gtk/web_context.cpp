@@ -18,6 +18,12 @@ WebKitUserContentManager* new_content_manager() {
     return content;
 }
 
+// No page of the program has a context menu: the web view's own offers "Reload" and editing
+// actions that would reload or copy from the program's pages.
+gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
 }  // namespace
 
 WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(webkit_web_context_new_ephemeral()) {
@@ -72,7 +78,9 @@ WebContext::~WebContext() {
 }
 
 WebKitWebView* WebContext::new_web_view() {
-    return WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(process_holder_));
+    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(process_holder_));
+    g_signal_connect(view, "context-menu", G_CALLBACK(&refuse_context_menu), nullptr);
+    return view;
 }
 
 }  // namespace vistrel::shell::gtk

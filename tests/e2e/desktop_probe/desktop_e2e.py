@@ -20,6 +20,9 @@ import threading
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib.status_notifier import ITEM, MENU, StatusNotifierHost  # noqa: E402
+
 PROBE, HELPER, CASE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
 WAIT = 15  # seconds any single answer or event may take before the case fails
 
@@ -280,6 +283,40 @@ def case_tray(session):
     probe.expect_error("update-menu-of-nothing", "unknown command")
 
 
+def case_tray_status_notifier(session):
+    """The same facility through a tray host on the session bus: the icon as a StatusNotifierItem."""
+    session.start_bus()
+    host = StatusNotifierHost(session, os.path.join(os.path.dirname(PROBE), "status_notifier_host"))
+    probe = Probe(session)
+    probe.expect("menu-handlers", "ok")
+    probe.expect("tray", "ok")
+    item = host.wait_for_item()
+
+    # The host's clicks arrive as the classic icon's mouse clicks would: left for Activate,
+    # middle for SecondaryActivate; scrolling is no click.
+    item.activate()
+    probe.take_events(["icon Left Down main", "icon Left Up main"])
+    item.call("SecondaryActivate", "(0, 0)")
+    probe.take_events(["icon Middle Down main", "icon Middle Up main"])
+    item.call("Scroll", "(120, 'vertical')")
+    probe.expect_quiet()
+
+    # A menu click reaches both handlers in order; the menu can be replaced as a whole.
+    item.click("Capturar Tela")
+    probe.take_events(["menu A capture", "menu B capture"])
+    host.mark()
+    probe.expect("update-menu 9.9.9", "ok")
+    host.wait_for_signal(MENU, "LayoutUpdated")
+    entries = ["Atualizar para v9.9.9", "-", "Capturar Tela", "Configurações", "-", "Sair"]
+    check([label for _id, label in item.menu_entries()] == entries, f"menu {item.menu_entries()}")
+    item.click("Atualizar para v9.9.9")
+    probe.take_events(["menu A do_update", "menu B do_update"])
+
+    probe.expect("tooltip main-tray|Vistrel — PrintScreen ou Ctrl+Shift+S", "ok")
+    host.wait_for_signal(ITEM, "NewToolTip")
+    check(item.properties()["ToolTip"][2] == "Vistrel — PrintScreen ou Ctrl+Shift+S", "the tooltip was not replaced")
+
+
 # ---------------------------------------------------------------- hotkeys
 
 def case_hotkeys(session):
@@ -536,7 +573,7 @@ def main():
     try:
         case(session)
         session.check_probe_logs()
-    except Failure as failure:
+    except (Failure, AssertionError) as failure:
         print(f"FAIL {CASE}: {failure}", file=sys.stderr)
         session.show_logs()
         return 1

@@ -130,7 +130,7 @@ def main():
         write_settings(home)
         program = start_resident(session, home)
         soak = Soak(session, program, folder)
-        start, began = program.mark(), time.monotonic()
+        start, began, cycle = program.mark(), time.monotonic(), 0
         try:
             memory.append(pss_kib(program.process.pid))
             report(0, memory[-1], 0)
@@ -153,6 +153,9 @@ def main():
                 if cycle % MEMORY_EVERY == 0:
                     memory.append(pss_kib(program.process.pid))
                     report(cycle, memory[-1], time.monotonic() - began)
+        except BaseException:
+            print("stopped at cycle %d\n%s" % (cycle, program.describe(60)), flush=True)
+            raise
         finally:
             refused = program.logs_since(start, REFUSED)
             errors = program.logs_since(start, r"\[ERROR\]")

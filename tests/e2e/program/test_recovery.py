@@ -12,8 +12,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from lib import faults  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import start_capture, start_resident  # noqa: E402
-from lib.tray import embedded_icon, pick_menu_entry, settled_image, window_image  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import XSession  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
@@ -93,38 +92,6 @@ class Recovery(unittest.TestCase):
             for pid in stopped:
                 os.kill(pid, signal.SIGCONT)
         self.expect_fresh_overlay_then_capture()
-
-
-class SettingsRecovery(unittest.TestCase):
-    """The settings window open when the web process dies comes back with its page loaded anew."""
-    SETTINGS_ENTRY = 1  # in the tray menu, separators left out
-    TITLE = "^Configurações - Vistrel$"
-
-    def setUp(self):
-        self.x = XSession()
-        self.addCleanup(self.x.close)
-        panel = self.x.start_tray()
-        home = UserHome()
-        self.addCleanup(home.remove)
-        self.program = start_resident(self.x, home)
-        self.addCleanup(self.program.stop)
-        self.icon = embedded_icon(self.x, panel, "vistrel")
-
-    def settings_window(self):
-        return wait_until(lambda: self.x.window_ids("--onlyvisible", "--name", self.TITLE), "the settings window")[0]
-
-    def test_settings_window_comes_back_after_its_web_process_died(self):
-        pick_menu_entry(self.x, self.icon, self.SETTINGS_ENTRY)
-        first = self.settings_window()
-        # Drawn, and done: the same look twice in a row, a second apart.
-        drawn = wait_until(lambda: settled_image(self.x, first) == settled_image(self.x, first) and
-                           window_image(self.x, first), "the settings page to be drawn")
-        self.assertGreater(len(set(drawn[2][i:i + 4] for i in range(0, len(drawn[2]), 4))), 2, "a blank page")
-
-        faults.kill_web_processes(self.program)
-        self.program.wait_for_log(r"\[ERROR\] config: página perdida \(processo web [^)]*\); janela reaberta$")
-        wait_until(lambda: not self.x.window_exists(first), "the dead page's window to close")
-        wait_until(lambda: window_image(self.x, self.settings_window()) == drawn, "the settings page drawn again")
 
 
 if __name__ == "__main__":

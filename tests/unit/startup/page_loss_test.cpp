@@ -41,6 +41,7 @@ public:
     std::shared_ptr<commands::AppState> state = std::make_shared<commands::AppState>();
     vistrel::testing::LogCapture log;
     TestApp t{[this](AppBuilder& b) { b.manage_state(state); }};
+    std::vector<std::string> labels;  // of the monitors set
 
     Harness() { recover_lost_pages(app()); }
 
@@ -50,14 +51,11 @@ public:
     void set_monitor_count(int count) {
         std::lock_guard lock(t.fx().screens->mutex);
         t.fx().screens->monitors.clear();
-        for (int i = 0; i < count; ++i)
+        labels.clear();
+        for (int i = 0; i < count; ++i) {
             t.fx().screens->monitors.push_back({"screen-" + std::to_string(i), 64 * i, 0, 64, 48, 1.0f, i == 0});
-    }
-
-    std::vector<std::string> overlays() {
-        std::vector<std::string> labels;
-        for (const auto& monitor : t.fx().screens->monitors) labels.push_back("overlay-" + monitor.name.substr(7));
-        return labels;
+            labels.push_back("overlay-" + std::to_string(i));
+        }
     }
 
     // Start-up: the overlays are made and their pages report ready.
@@ -67,7 +65,7 @@ public:
     }
 
     void report_ready() {
-        for (const auto& label : overlays())
+        for (const auto& label : labels)
             ASSERT_TRUE(t.on_main([&] { return commands::overlay_ready(label, app(), *state); }));
     }
 
@@ -99,7 +97,7 @@ public:
     // After a capture has ended: the delayed preload brings the overlays back, their pages
     // report ready, and the next trigger reaches them through the fast path.
     void expect_fresh_overlays_then_a_capture(std::size_t created_before) {
-        for (const auto& label : overlays())
+        for (const auto& label : labels)
             ASSERT_TRUE(TestApp::eventually([&] { return times_created(label) > created_before; })) << label;
         report_ready();
         capture();
@@ -152,7 +150,7 @@ TEST_F(PageLosses, OneWebProcessLossOfEveryOverlayEndsTheCaptureOnce) {
     capture();
     // Every page of the shared process goes at once; each is reported.
     t.on_main([this] {
-        for (const auto& label : overlays()) windows().lose_page(PageLoss{Cause::ProcessEnded, label, "falhou"});
+        for (const auto& label : labels) windows().lose_page(PageLoss{Cause::ProcessEnded, label, "falhou"});
     });
     ASSERT_TRUE(TestApp::eventually([&] { return !capturing(); }));
     ASSERT_TRUE(TestApp::eventually([&] {
@@ -162,7 +160,7 @@ TEST_F(PageLosses, OneWebProcessLossOfEveryOverlayEndsTheCaptureOnce) {
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const std::string& m) { return m.find("perdido (processo web falhou)") != m.npos; }),
               1);
-    for (const auto& label : overlays())
+    for (const auto& label : labels)
         ASSERT_TRUE(TestApp::eventually([&] { return times_created(label) == 2; })) << label;
 }
 

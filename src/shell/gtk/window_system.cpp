@@ -87,7 +87,7 @@ GtkWindowSystem::WindowPtr GtkWindowSystem::find(const std::string& label) const
     return found == windows_.end() ? nullptr : found->second;
 }
 
-void GtkWindowSystem::forget(const std::string& label) {
+void GtkWindowSystem::forget(std::string label) {
     windows_.erase(label);
     events_.forget(label);
     {

@@ -58,7 +58,8 @@ private:
     template <typename F>
     Result<void> with_window(const std::string& label, F change);
     WindowPtr find(const std::string& label) const;
-    void forget(const std::string& label);
+    // By value: the caller's label may live in the window that forgetting destroys.
+    void forget(std::string label);
     void deliver(NativeWindow& window, const std::string& event, const Json& payload);
 
     // window_ipc.cpp: a page's call, on the main thread.

@@ -23,18 +23,15 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 
 from lib import faults, overlay, program as program_lib  # noqa: E402
 from lib.program import UserHome  # noqa: E402
-from lib.resident import start_capture, start_resident, write_settings  # noqa: E402
+from lib.resident import PRELOADED, READY, REFUSED, start_capture, start_resident, write_settings  # noqa: E402
 from lib.tray import windows_of_type  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402
 
 KILL_EVERY = 40
 MEMORY_EVERY = 20
 SELECTION = (300, 200, 700, 500)
-READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
-PRELOADED = r"preload: overlay overlay-0 criado$"
-REFUSED = r"do_start_capture: já capturando, ignorado$"
 LOST = r"\[ERROR\] overlay: overlay-0 perdido \(processo web [^)]*\); %s$"
-SAVE_DIALOG = "^Salvar Screenshot$"
+SAVE_DIALOG = "^Salvar Screenshot$"  # an xdotool --name pattern
 
 
 def pss_kib(root):

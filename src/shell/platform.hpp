@@ -77,10 +77,11 @@ public:
     // Keyboard focus and to the front.
     virtual Result<void> focus_window(const std::string& label) = 0;
     virtual Result<void> set_window_click_through(const std::string& label, bool on) = 0;
-    // A named event with a JSON payload to the pages of one window.
+    // A named event with a JSON payload to the page of one window; held until that page listens
+    // for it (see PageBridge).
     virtual Result<void> emit_event_to_window(const std::string& label, const std::string& event,
                                               const Json& payload) = 0;
-    // ... or to every page that listens for it.
+    // ... or to the page of every window open now, held for each the same way.
     virtual Result<void> emit_event_to_all(const std::string& event, const Json& payload) = 0;
 };
 

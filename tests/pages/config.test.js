@@ -1,9 +1,9 @@
 'use strict';
 // The settings page, driven in headless Chromium with a scripted host. Page time stands still
 // unless a test moves it, so the close after a save is observed at its due time.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openPage } = require('./harness');
+const { pagesUnderTest } = require('./harness');
 
 const PAGE = '/windows/config.html';
 const SITE_NAME = 'vistrel.example';
@@ -17,21 +17,10 @@ const DEFAULTS = {
   startWithWindows: false,
 };
 
-let server;
-let browser;
-
-before(async () => {
-  server = await startServer({ pageValues: { __HOST_SITE_NAME__: SITE_NAME } });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = pagesUnderTest({ pageValues: { __HOST_SITE_NAME__: SITE_NAME } });
 
 async function openSettings(answers = {}, viewport = undefined) {
-  const opened = await openPage(browser, server, PAGE, {
+  const opened = await pages.open(PAGE, {
     viewport,
     answers: { get_config: { value: DEFAULTS }, get_version: { value: '1.2.0' }, ...answers },
     beforeLoad: async (page) => {

@@ -1,8 +1,8 @@
 'use strict';
 // The overlay page and the bridge, driven in headless Chromium with a scripted host.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openPage } = require('./harness');
+const { pagesUnderTest } = require('./harness');
 const { encodePng, decodePng } = require('./png');
 
 const VIEWPORT = { width: 800, height: 600 };
@@ -60,21 +60,12 @@ function decodeDataUrl(dataUrl) {
   return decodePng(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
 }
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = pagesUnderTest();
 
 // ---- page set-up ----
 
 async function loadOverlay(t, options = {}) {
-  const opened = await openPage(browser, server, '/windows/overlay.html', { viewport: VIEWPORT, ...options });
+  const opened = await pages.open('/windows/overlay.html', { viewport: VIEWPORT, ...options });
   t.after(opened.close);
   return opened;
 }
@@ -254,7 +245,7 @@ async function openTextBox(page, at) {
 describe('bridge', () => {
   it('adds electronAPI as its only global, with exactly the twelve members', async (t) => {
     const bare = await loadOverlay(t);
-    await bare.page.goto(`${server.url}/windows/no-such-page.html`);
+    await bare.page.goto(`${pages.server.url}/windows/no-such-page.html`);
     const baseline = await bare.page.evaluate(() => Object.getOwnPropertyNames(window));
 
     const { page } = await loadOverlay(t);
@@ -815,16 +806,18 @@ describe('drawing', () => {
     }
   });
 
-  it('ends a move left open by a release over a bar when a tool is chosen', async (t) => {
-    const { page } = await showSelection(t);
-    await page.click('#toolColor');
-    const palette = await box(page, '#colorPicker');
-    await drag(page, [200, 175], [palette.left + 10, palette.top + palette.height / 2]);
-    await page.click('#toolLine');
-    const before = await label(page);
-    await page.mouse.move(250, 200, { steps: 2 });
-    assert.deepEqual(await label(page), before, 'the selection no longer follows the pointer');
-  });
+  for (const { name, press } of [{ name: 'move', press: [200, 175] }, { name: 'resize', press: [300, 250] }]) {
+    it(`ends a ${name} left open by a release over a bar when a tool is chosen`, async (t) => {
+      const { page } = await showSelection(t);
+      await page.click('#toolColor');
+      const palette = await box(page, '#colorPicker');
+      await drag(page, press, [palette.left + 10, palette.top + palette.height / 2]);
+      await page.click('#toolLine');
+      const before = await label(page);
+      await page.mouse.move(250, 200, { steps: 2 });
+      assert.deepEqual(await label(page), before, 'the selection no longer follows the pointer');
+    });
+  }
 
   it('drops a stroke left open by a release over a bar when a tool is chosen', async (t) => {
     const { page } = await showSelection(t);
@@ -890,6 +883,7 @@ describe('drawing', () => {
     });
     const opened = await look();
     assert.deepEqual(opened, ['rgb(233, 69, 96)', 'rgb(233, 69, 96)', '16px', '190px']);
+    assert.equal(await input.evaluate((el) => getComputedStyle(el).fontFamily), '"Segoe UI", sans-serif');
 
     await pickColor(page, '#2196f3');
     await page.mouse.move(250, 175);
@@ -921,6 +915,15 @@ describe('drawing', () => {
   const escapeCases = [
     { name: 'before any selection', setup: async () => {} },
     { name: 'in the middle of a selection', setup: (page) => drag(page, [100, 100], [200, 200], { release: false }) },
+    { name: 'with a selection done', setup: (page) => drag(page, SEL_FROM, SEL_TO) },
+    { name: 'in the middle of a move', setup: async (page) => {
+      await drag(page, SEL_FROM, SEL_TO);
+      await drag(page, [200, 175], [250, 200], { release: false });
+    } },
+    { name: 'in the middle of a resize', setup: async (page) => {
+      await drag(page, SEL_FROM, SEL_TO);
+      await drag(page, [300, 250], [350, 300], { release: false });
+    } },
     { name: 'in the middle of a stroke', setup: async (page) => {
       await drag(page, SEL_FROM, SEL_TO);
       await page.click('#toolPen');

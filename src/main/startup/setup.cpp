@@ -13,6 +13,7 @@
 #include "main/startup/page_loss_recovery.hpp"
 #include "manifest/identity.hpp"
 #include "tray/create_tray.hpp"
+#include "tray/update_menu.hpp"
 #include "updater/check_for_update.hpp"
 
 namespace vistrel::app {
@@ -75,7 +76,7 @@ Result<void> setup(shell::AppHandle app) {
 
 shell::Task<void> startup_update_check_task(shell::AppHandle app, std::chrono::milliseconds delay) {
     co_await shell::async_sleep(delay);
-    co_await updater::check_for_update(std::move(app), false);
+    co_await updater::check_for_update(std::move(app), false, tray::install_update_menu);
 }
 
 }  // namespace vistrel::app

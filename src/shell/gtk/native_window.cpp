@@ -20,14 +20,16 @@ gboolean clear_background(GtkWidget*, cairo_t* cr, gpointer) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer hooks) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<NativeWindowHooks*>(hooks)->page_replaced();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<NativeWindowHooks*>(hooks)->page_gone();
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer hooks) {
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* hooks = static_cast<NativeWindowHooks*>(data);
+    hooks->page_gone();
     const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "falhou"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "excedeu o limite de memória"
                                                                            : "foi encerrado";
-    static_cast<NativeWindowHooks*>(hooks)->page_lost(PageLoss::Cause::ProcessEnded, why);
+    hooks->page_lost(PageLoss::Cause::ProcessEnded, why);
 }
 
 // A load replaced by another one is cancelled, which is no loss.

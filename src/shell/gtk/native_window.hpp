@@ -19,7 +19,8 @@ namespace vistrel::shell::gtk {
 
 struct NativeWindowHooks {
     std::function<void()> destroyed;      // the window is gone, whoever closed it
-    std::function<void()> page_replaced;  // a new document was committed in its web view
+    // Its page is gone: a new document was committed in its web view, or its web process ended.
+    std::function<void()> page_gone;
     // Its page stopped serving without the program asking (see PageLoss); before `destroyed`
     // when the window went from outside.
     std::function<void(PageLoss::Cause cause, const std::string& detail)> page_lost;

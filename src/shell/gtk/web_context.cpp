@@ -3,7 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/host_script.hpp"
-#include "shell/gtk/schemes.hpp"
+#include "shell/protocols.hpp"
 
 namespace vistrel::shell::gtk {
 namespace {

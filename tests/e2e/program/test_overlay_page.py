@@ -1,6 +1,6 @@
 """The overlay page in the real program's web view, where it differs from a browser: the keys and
-the mouse buttons with which the web view acts on its own, and the frosted panels drawn without
-the web view's compositing."""
+the mouse buttons with which the web view acts on its own, the frosted panels drawn without
+the web view's compositing, and the drawing tools as the copied image shows them."""
 import math
 import os
 import subprocess
@@ -9,18 +9,18 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import overlay  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.resident import PRELOADED, READY, end_capture, start_capture  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
-READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
-PRELOADED = r"preload: overlay overlay-0 criado$"
-SHOWN = r"show_overlay: overlay-0$"
 SELECTION = (240, 160, 600, 420)  # left, top, right, bottom: room for both bars outside it
 CELL = 64  # the desktop picture's cells: sharp edges, and wide enough to show through a blur
 DIM = 0.45  # the dim layer over the capture outside the selection
+RED = (0xe9, 0x45, 0x60)  # the drawing colour until another is picked
+# The tool bar sits 8 px right of the selection, level with its top: a 1 px border, 6 px padding,
+# then the tool buttons, 34 px high and 2 px apart.
+TOOLS = ("pen", "arrow", "rect", "line", "text")
 
 
 def saturated(rgb, amount):
@@ -71,13 +71,9 @@ def frosted(blurred_backdrop, tint, alpha, saturation):
 class OverlayPageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.x.close)
+        cls.x = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.desktop = cls.x.show_picture(cell=CELL)
-        home = UserHome()
-        cls.addClassCleanup(home.remove)
-        cls.program = start_resident(cls.x, home)
-        cls.addClassCleanup(cls.program.stop)
+        cls.program = fixtures.resident(cls, cls.x, fixtures.user_home(cls))
 
     def setUp(self):
         self.assertTrue(self.program.alive(), self.program.describe())
@@ -86,14 +82,10 @@ class OverlayPageTest(unittest.TestCase):
     # ---------------------------------------------------------------- helpers
 
     def start_capture(self):
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        self.program.wait_for_log(SHOWN)
-        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
+        start_capture(self.x, self.program)
 
     def end_capture(self):
-        self.x.run("xdotool", "key", "Escape")
-        self.program.wait_for_logs(PRELOADED, READY)
+        end_capture(self.x, self.program)
 
     def shows_desktop(self, left, top, right, bottom):
         return self.x.screen_pixels(left, top, right - left, bottom - top) == overlay.crop(
@@ -166,6 +158,49 @@ class OverlayPageTest(unittest.TestCase):
                                 "%s at %d,%d shows %s where the blurred capture gives %s" % (
                                     name, x, y, tuple(shown), tuple(round(v) for v in expected)))
         self.end_capture()
+
+    def choose_tool(self, tool):
+        _, top, right, _ = SELECTION
+        x = right + 8 + 1 + 6 + 17
+        y = top + 1 + 6 + TOOLS.index(tool) * (34 + 2) + 17
+        self.x.run("xdotool", "mousemove", str(x), str(y), "sleep", "0.05", "click", "1")
+
+    def test_every_tool_draws_into_the_copied_image(self):
+        self.start_capture()
+        self.select()
+        # (tool, from, to) in screen pixels, each stroke 3 px wide on its own part of the selection.
+        strokes = [("pen", (270, 200), (330, 200)), ("arrow", (270, 260), (370, 260)),
+                   ("rect", (400, 190), (480, 240)), ("line", (400, 300), (500, 300))]
+        for tool, start, end in strokes:
+            self.choose_tool(tool)
+            overlay.drag_select(self.x, *start, *end)
+        self.choose_tool("text")
+        self.x.run("xdotool", "mousemove", "280", "380", "sleep", "0.05", "click", "1")
+        self.x.run("xdotool", "sleep", "0.1", "type", "--delay", "20", "Oi")
+        self.x.run("xdotool", "key", "Return", "key", "ctrl+c")
+
+        left, top, right, bottom = SELECTION
+        width = right - left
+        copied = overlay.wait_for_clipboard_image(self.x, width, bottom - top)
+        self.program.wait_for_logs(PRELOADED, READY)  # the copy ended the capture
+
+        def pixel(x, y):
+            at = ((y - top) * width + x - left) * 4
+            return tuple(copied[at:at + 3])
+
+        def desktop(x, y):
+            return tuple(self.desktop[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
+
+        drawn = {"pen": (300, 200), "arrow shaft": (320, 260), "arrow head": (366, 260),
+                 "rect's left side": (400, 215), "rect's top": (440, 190), "line": (450, 300)}
+        for name, (x, y) in drawn.items():
+            self.assertEqual(pixel(x, y), RED, name)
+        for name, (x, y) in {"inside the rect": (440, 215), "beside the pen": (300, 210)}.items():
+            self.assertEqual(pixel(x, y), desktop(x, y), name)
+        # The text "Oi", its baseline's left end at the click: smoothed, so counted as changed pixels.
+        changed = [(x, y) for x in range(270, 340) for y in range(355, 390) if pixel(x, y) != desktop(x, y)]
+        self.assertGreater(len(changed), 40, "the text's pixels")
+        self.assertTrue(all(280 <= x < 310 and 365 <= y <= 381 for x, y in changed), changed)
 
     def panels_frosted(self, panels):
         """The screen once every line through the panels is smooth: no step between neighbouring

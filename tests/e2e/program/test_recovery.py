@@ -9,16 +9,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import faults  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import start_capture, start_resident  # noqa: E402
-from lib.x_session import XSession  # noqa: E402
-
-WIDTH, HEIGHT = 1280, 800
-READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
-PRELOADED = r"preload: overlay overlay-0 criado$"
-ANY_PATH = r"do_start_capture: (fast|slow) path"
-REFUSED = r"do_start_capture: já capturando, ignorado$"
+from lib import faults, fixtures  # noqa: E402
+from lib.resident import ANY_PATH, PRELOADED, READY, REFUSED, end_capture, start_capture  # noqa: E402
 
 
 def lost(cause, outcome):
@@ -28,12 +20,8 @@ def lost(cause, outcome):
 class Recovery(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.x.close)
-        cls.home = UserHome()
-        cls.addClassCleanup(cls.home.remove)
-        cls.program = start_resident(cls.x, cls.home)
-        cls.addClassCleanup(cls.program.stop)
+        cls.x = fixtures.x_session(cls)
+        cls.program = fixtures.resident(cls, cls.x, fixtures.user_home(cls))
 
     def setUp(self):
         self.assertTrue(self.program.alive(), self.program.describe())
@@ -49,13 +37,12 @@ class Recovery(unittest.TestCase):
         return int(self.x.run("xdotool", "getwindowfocus").strip())
 
     def expect_fresh_overlay_then_capture(self, *records):
-        """The records come (in any order), a fresh overlay is made and ready, and the next trigger
+        """The records come (in any order), a fresh overlay is made and waits, and the next trigger
         shows a capture, which Escape ends."""
         self.program.wait_for_logs(*records)
         self.program.wait_for_logs(PRELOADED, READY)
         start_capture(self.x, self.program)
-        self.x.run("xdotool", "key", "Escape")
-        self.program.wait_for_logs(PRELOADED, READY)
+        end_capture(self.x, self.program)
 
     # ---------------------------------------------------------------- cases
 

@@ -7,14 +7,12 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident  # noqa: E402
-from lib import faults  # noqa: E402
+from lib import faults, fixtures  # noqa: E402
+from lib.resident import SETTINGS_TITLE  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry, settled_image  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 SETTINGS_ENTRY = 1  # "Configurações", after "Capturar Tela"
-SETTINGS_TITLE = "^Configurações - Vistrel$"
 BACKGROUND = (10, 10, 15)  # the page's background, #0a0a0f
 LINK_GREEN = (5, 125, 87)  # the site link's text colour over the background
 ACCENT = (1, 241, 164)
@@ -36,16 +34,13 @@ def near(colour, expected, tolerance=12):
 class SettingsWindowTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession()
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls)
         panel = cls.session.start_tray()
-        home = UserHome()
-        cls.addClassCleanup(home.remove)
+        home = fixtures.user_home(cls)
         os.makedirs(home.config_folder)
         with open(os.path.join(home.config_folder, "deployment.json"), "w") as f:
             json.dump(DEPLOYMENT, f)
-        cls.program = start_resident(cls.session, home)
-        cls.addClassCleanup(cls.program.stop)
+        cls.program = fixtures.resident(cls, cls.session, home)
         pick_menu_entry(cls.session, embedded_icon(cls.session, panel, "vistrel"), SETTINGS_ENTRY)
         cls.window = cls.settings_window()
 

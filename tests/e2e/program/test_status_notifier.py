@@ -9,18 +9,15 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib.build_tree import SOURCE_ROOT  # noqa: E402
 from lib.overlay import png_rgba  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import cancel_capture, start_resident, write_settings  # noqa: E402
-from lib.sharing_service import SharingService  # noqa: E402
+from lib import fixtures  # noqa: E402
+from lib.resident import (ANY_PATH, FIRST_MENU, SETTINGS_TITLE, cancel_capture, update_menu,  # noqa: E402
+                          write_settings)
 from lib.status_notifier import ITEM, MENU, StatusNotifierHost  # noqa: E402
 from lib.tray import embedded_icon  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
-FIRST_MENU = ["Capturar Tela", "-", "Configurações", "Procurar atualizações", "-", "Sair"]
-UPDATE_MENU = ["Atualizar para v1.3.0", "-", "Capturar Tela", "-", "Configurações", "-", "Sair"]
+UPDATE_MENU = update_menu("1.3.0")
 TOOLTIP = "Vistrel — PrintScreen ou Ctrl+Shift+S"
-SETTINGS_TITLE = "^Configurações - Vistrel$"
-CAPTURED = r"do_start_capture: (fast|slow) path"
 QUIET = 0.7  # seconds in which a wrongly started capture would have logged
 STARTUP_CHECK_WAIT = 15  # the update check at start-up runs 5 s after it
 
@@ -37,29 +34,25 @@ def tray_image_argb():
 class StatusNotifierTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession()
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls)
         cls.session.start_bus()
         cls.panel = cls.session.start_tray()  # the classic tray, where the icon goes without a watcher
         cls.host = StatusNotifierHost(cls.session)
-        cls.addClassCleanup(cls.host.close)
-        cls.service = SharingService(cls.session)
-        cls.addClassCleanup(cls.service.close)
+        fixtures.when_done(cls, cls.host.close)
+        cls.service = fixtures.sharing_service(cls, cls.session)
 
     def setUp(self):
         self.service.reset()
         self.start(self.new_home())
 
     def new_home(self):
-        home = UserHome()
-        self.addCleanup(home.remove)
+        home = fixtures.user_home(self)
         write_settings(home)
         return home
 
     def start(self, home):
         self.host.mark()
-        self.program = start_resident(self.session, home, extra_env=self.service.deploy(home))
-        self.addCleanup(self.program.stop)
+        self.program = fixtures.resident(self, self.session, home, self.service.deploy(home))
         self.item = self.host.wait_for_item()
 
     def entries(self):
@@ -90,15 +83,15 @@ class StatusNotifierTest(unittest.TestCase):
     def test_activate_captures_and_the_other_clicks_do_not(self):
         self.item.call("SecondaryActivate", "(4, 4)")
         self.item.call("Scroll", "(120, 'vertical')")
-        self.program.expect_no_log(CAPTURED, QUIET)
+        self.program.expect_no_log(ANY_PATH, QUIET)
         self.item.activate()
-        self.program.wait_for_log(CAPTURED)
+        self.program.wait_for_log(ANY_PATH)
         cancel_capture(self.session, self.program)
 
     def test_menu_entries_and_their_clicks(self):
         self.assertEqual(self.entries(), FIRST_MENU)
         self.item.click("Capturar Tela")
-        self.program.wait_for_log(CAPTURED)
+        self.program.wait_for_log(ANY_PATH)
         cancel_capture(self.session, self.program)
         self.item.click("Configurações")
         windows = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SETTINGS_TITLE),
@@ -129,7 +122,7 @@ class StatusNotifierTest(unittest.TestCase):
         wait_until(lambda: not self.classic_icon_shown(), "the classic icon to go")
         self.assertEqual(self.entries(), FIRST_MENU)
         self.item.activate()
-        self.program.wait_for_log(CAPTURED)
+        self.program.wait_for_log(ANY_PATH)
         cancel_capture(self.session, self.program)
 
     def test_a_refused_registration_leaves_the_classic_icon(self):
@@ -143,7 +136,7 @@ class StatusNotifierTest(unittest.TestCase):
         self.program.wait_for_log(r'bandeja: ícone "main-tray" XEmbed$')
         icon = embedded_icon(self.session, self.panel, "vistrel")
         self.session.run("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
-        self.program.wait_for_log(CAPTURED)
+        self.program.wait_for_log(ANY_PATH)
         cancel_capture(self.session, self.program)
 
 

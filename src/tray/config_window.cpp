@@ -6,6 +6,7 @@
 
 #include "commands/page_losses.hpp"
 #include "log/log.hpp"
+#include "shell/log_failure.hpp"
 
 namespace vistrel::tray {
 namespace {
@@ -28,11 +29,12 @@ void open_config_window(const shell::AppHandle& app) {
         const std::string label(kConfigWindowLabel);
         auto& windows = app.windows();
         if (windows.window_exists(label)) {
-            (void)windows.show_window(label);
-            (void)windows.focus_window(label);
+            shell::log_if_failed(windows.show_window(label), log::kTray, "tray: falha ao mostrar as configurações");
+            shell::log_if_failed(windows.focus_window(label), log::kTray, "tray: falha ao focar as configurações");
             return;
         }
-        (void)windows.build_webview_window(config_window_builder().options());
+        shell::log_if_failed(windows.build_webview_window(config_window_builder().options()), log::kTray,
+                       "tray: falha ao abrir as configurações");
     });
 }
 

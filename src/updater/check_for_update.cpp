@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "log/log.hpp"
 #include "manifest/identity.hpp"
+#include "shell/notify_user.hpp"
 #include "updater/download_link.hpp"
 #include "updater/version_parts.hpp"
 #include "uploader/deployment.hpp"
@@ -12,7 +14,7 @@ namespace vistrel::updater {
 namespace {
 
 void notify(const shell::AppHandle& app, const std::string& title, const std::string& body) {
-    if (auto* notifications = app.notifications()) (void)notifications->show_notification(title, body);
+    shell::notify_user(app, log::kTray, title, body);
 }
 
 std::string failure_text(QueryFailure failure) {

@@ -52,8 +52,10 @@ TEST_F(BadgeWindowTest, OpensAClickThroughUnfocusableWindowAboveTheLowerRightCor
     EXPECT_EQ(options.label, "badge");
     EXPECT_EQ(options.page, "windows/upload-badge.html");
     EXPECT_EQ(options.inner_size, std::make_pair(160.0, 40.0));
-    // Device pixels of the primary monitor taken as logical units, not divided by its scale.
-    EXPECT_EQ(options.position, std::make_pair(2880.0 - 160 - 16, 1620.0 - 40 - 16 - 40));
+    // The primary monitor's lower right corner in logical units: its pixels divided by its scale.
+    ASSERT_TRUE(options.position);
+    EXPECT_DOUBLE_EQ(options.position->first, (1280.0 + 2880.0) / 1.5 - 160 - 16);
+    EXPECT_DOUBLE_EQ(options.position->second, 1620.0 / 1.5 - 40 - 16 - 40);
     EXPECT_EQ(options.title, std::nullopt);
     EXPECT_TRUE(options.visible);
     EXPECT_TRUE(options.transparent);
@@ -94,7 +96,7 @@ TEST_F(BadgeWindowTest, TheFirstPrimaryMonitorInListOrderCounts) {
                   {"b", 800, 0, 1366, 768, 1.0f, true},
                   {"c", 2166, 0, 3840, 2160, 1.0f, true}});
     ASSERT_TRUE(create_badge_window(app()));
-    EXPECT_EQ(windows().window("badge")->options.position, std::make_pair(1366.0 - 176, 768.0 - 96));
+    EXPECT_EQ(windows().window("badge")->options.position, std::make_pair(800.0 + 1366 - 176, 768.0 - 96));
 }
 
 TEST_F(BadgeWindowTest, ANewBadgeClosesTheOpenOneBeforeItIsCreated) {

@@ -55,6 +55,18 @@ TEST_F(CopyImage, WithoutBadgeAnswersWithoutWaiting) {
     expect_capture_ended();
 }
 
+TEST_F(CopyImage, APictureUpToTwiceTheLargestMonitorIsCopied) {
+    {
+        std::lock_guard lock(t().fx().screens->mutex);
+        t().fx().screens->monitors = {{"small", 0, 0, 32, 32, 1.0f, true}, {"large", 32, 0, 64, 48, 1.0f, false}};
+    }
+    const auto outcome = finish(app(), copy_image(app(), png_data_url(png_of(96, 64, test_pixels(96, 64)))));
+
+    ASSERT_TRUE(outcome.ok()) << outcome.error();
+    ASSERT_TRUE(clipboard_image());
+    EXPECT_EQ(clipboard_image()->width, 96u);
+}
+
 struct CopyFailureCase {
     const char* name;
     std::string data_url;
@@ -101,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         CopyFailureCase{"NotAnImageTheLibraryDecodes", png_data_url(kGif), false, image_library_text(kGif)},
         CopyFailureCase{"TruncatedPng", png_data_url(kPngSignature), false, image_library_text(kPngSignature)},
         CopyFailureCase{"ClipboardRefuses", png_data_url(png_of(1, 1, test_pixels(1, 1))), true,
-                        "clipboard unavailable"}),
+                        "clipboard unavailable"},
+        // The one monitor is 64 × 48: a picture of more than twice its pixels is no capture.
+        CopyFailureCase{"MorePixelsThanTwiceTheMonitor", png_data_url(png_of(97, 64, test_pixels(97, 64))), false,
+                        "The image is too large: 97 × 64 pixels (at most 16384 per side and 6144 in all)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "commands/sharing/badge_window.hpp"
 #include "commands/sharing/sharing_commands.hpp"
 #include "sharing_fixture.hpp"
+#include "support/log_capture.hpp"
 
 namespace vistrel::commands::test {
 namespace {
@@ -85,6 +86,7 @@ struct FailureCase {
     std::string data_url;
     std::optional<ServiceAnswer> answer;  // nothing: no request may be sent
     std::string error;                    // the answer text, or its beginning when it ends in "…"
+    bool clipboard_refuses = false;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -94,7 +96,12 @@ class UploadFailure : public SharingTest, public ::testing::WithParamInterface<F
 TEST_P(UploadFailure, TheBadgeReportsFalseForTwoSecondsAndTheCaptureStaysEnded) {
     const auto& row = GetParam();
     set_clipboard_text("antes");
+    {
+        std::lock_guard lock(t().fx().clipboard->mutex);
+        t().fx().clipboard->fail = row.clipboard_refuses;
+    }
     if (row.answer) service().set_answer(*row.answer);
+    const vistrel::testing::LogCapture log;
 
     const auto outcome = finish(app(), upload_image(app(), row.data_url));
     const auto answered = Clock::now();
@@ -110,6 +117,10 @@ TEST_P(UploadFailure, TheBadgeReportsFalseForTwoSecondsAndTheCaptureStaysEnded) 
     EXPECT_TRUE(notifications().empty());
     expect_capture_ended();
     expect_badge_reported("upload-done", Json(false), kFailureLinger, answered);
+    // The uploaded link never reaches the user otherwise.
+    EXPECT_EQ(log.contains(log::Level::Error, log::kCommands,
+                           "upload_image: link \"https://v.example/s/abc\" não copiado: clipboard unavailable"),
+              row.clipboard_refuses);
 }
 
 const std::string kPng = "data:image/png;base64,iVBORw0KGgo=";
@@ -123,7 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ServiceError", kPng, upload_answer(500, R"({"error":"Cota excedida"})"), "Cota excedida"},
         FailureCase{"AnswerWithoutUrl", kPng, upload_answer(200, R"({"url":null})"), "Upload falhou"},
         FailureCase{"HtmlErrorPage", kPng, upload_answer(404, "<html>404</html>", "text/html"),
-                    "Resposta inválida do servidor: …"}),
+                    "Resposta inválida do servidor: …"},
+        // The upload went through, but no notification or badge may say the link was copied.
+        FailureCase{"ClipboardRefusesTheLink", kPng, upload_answer(200, kFullAnswer), "clipboard unavailable", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SharingTest, UploadWithoutBadgeAnswersWithoutWaiting) {

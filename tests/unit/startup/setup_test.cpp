@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "config/config_file.hpp"
@@ -116,7 +118,13 @@ TEST_F(Setup, SettingsFolderThatCannotBeWrittenWelcomesOnEveryStart) {
     start_app();
     ASSERT_TRUE(run_setup().ok());
     EXPECT_EQ(notifications(), (Notes{kWelcome}));
-    EXPECT_EQ(setup_records().size(), 14u);
+    // Each start logs its failed write among its seven steps.
+    const auto records = setup_records();
+    const auto failed_writes = std::count_if(records.begin(), records.end(), [](const std::string& message) {
+        return message.starts_with("setup: falha ao gravar config padrão: ");
+    });
+    EXPECT_EQ(failed_writes, 2);
+    EXPECT_EQ(records.size(), 16u);
 }
 
 TEST_F(Setup, StartAtLoginIsSwitchedOffEvenWhenTheFacilityFails) {
@@ -128,6 +136,9 @@ TEST_F(Setup, StartAtLoginIsSwitchedOffEvenWhenTheFacilityFails) {
     ASSERT_TRUE(run_setup().ok());
     EXPECT_EQ(autostart_calls(), std::vector<std::string>{"disable"});
     EXPECT_EQ(setup_records().back(), "setup: concluído");
+    const auto records = setup_records();
+    EXPECT_NE(std::find(records.begin(), records.end(), "setup: falha ao aplicar autostart: autostart unavailable"),
+              records.end());
 }
 
 TEST_F(Setup, UpdateCheckRunsFiveSecondsAfterTheSequenceWithoutReportingToTheUser) {

@@ -108,6 +108,8 @@ TEST_F(Upload, FailureTextsFollowTheOrderBodyThenStatus) {
         {"number for a text", upload_answer(200, R"({"url":5})"), invalid, false},
         {"array of three", upload_answer(200, R"(["U","R","E"])"), invalid, false},
         {"empty body", upload_answer(200, ""), invalid, false},
+        {"NUL after the answer", upload_answer(200, std::string("{\"url\":\"U\"}\0{\"url\":1}", 21)), invalid,
+         false},
         {"body cut short", {"POST", "/api/upload", 200, R"({"url":)", "application/json", 0, "truncate"}, invalid,
          false},
         {"no answer at all", {"POST", "/api/upload", 200, "", "application/json", 0, "close"}, "Erro de conexão: ",

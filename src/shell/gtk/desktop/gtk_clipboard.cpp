@@ -43,7 +43,7 @@ public:
 
     Result<void> write_text(const std::string& text) override {
         if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-            return fail("the text is not valid UTF-8");
+            return fail("the text holds a NUL byte or is not valid UTF-8");
         auto offer = std::make_unique<Offer>();
         offer->text = text;
         return main_.run([&] { return take_clipboard(std::move(offer)); });

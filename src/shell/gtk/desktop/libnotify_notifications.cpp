@@ -7,6 +7,7 @@
 #include <libnotify/notify.h>
 
 #include "shell/gtk/desktop/main_thread.hpp"
+#include "shell/gtk/desktop/notification_markup.hpp"
 
 namespace vistrel::shell::desktop {
 namespace {
@@ -33,7 +34,8 @@ struct NotifyThread {
 
 Result<void> show_now(const std::string& title, const std::string& body) {
     if (!notify_is_initted()) return fail("notifications could not be set up");
-    NotifyNotification* notification = notify_notification_new(title.c_str(), body.c_str(), "vistrel");
+    NotifyNotification* notification =
+        notify_notification_new(title.c_str(), plain_text_body(body).c_str(), "vistrel");
     GError* error = nullptr;
     const bool shown = notify_notification_show(notification, &error);
     g_object_unref(notification);

@@ -98,7 +98,11 @@ shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::
 
 shell::Task<void> recover_lost_badge(shell::AppHandle app, shell::PageLoss loss) {
     log::error(log::kCommands, fmt::format("badge: página perdida ({}); fechado", describe_page_loss(loss)));
-    close_lost_window(app, loss.label);
+    // The action that opened it then finds it closed already, and has nothing to close.
+    shell::run_on_main_thread(app, [&app, &loss] {
+        open_badge = 0;
+        close_lost_window(app, loss.label);
+    });
     co_return;
 }
 

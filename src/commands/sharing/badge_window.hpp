@@ -40,7 +40,7 @@ shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::
                                   std::chrono::milliseconds linger);
 
 // The badge's page was lost (its web process ended or it failed to load): the badge closes
-// with an Error; the action that opened it goes on without it.
+// with an Error; the action that opened it goes on without it and closes nothing.
 shell::Task<void> recover_lost_badge(shell::AppHandle app, shell::PageLoss loss);
 
 // Opens the badge with `message` (the event show-success) and ends once it has closed

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 
 #include "commands/app_state.hpp"
 #include "commands/capture.hpp"
 #include "commands/capture_commands.hpp"
 #include "commands/overlays.hpp"
+#include "commands/sharing/badge_window.hpp"
 #include "main/startup/page_loss_recovery.hpp"
 #include "support/log_capture.hpp"
 #include "support/run_task.hpp"
@@ -222,11 +224,19 @@ TEST_F(PageLosses, ExceptionInTheCaptureTaskGivesCapturingBack) {
     EXPECT_EQ(count(Level::Debug, vistrel::log::kCommands, kRefused), 0u);
 }
 
-TEST_F(PageLosses, BadgeLostWithItsProcessCloses) {
-    ASSERT_TRUE(windows().build_webview_window(new_window_builder("badge", "windows/upload-badge.html").options()));
-    lose("badge", Cause::ProcessEnded, "falhou");
-    ASSERT_TRUE(TestApp::eventually([&] { return !windows().window_exists("badge"); }));
+TEST_F(PageLosses, BadgeLostWithItsProcessClosesAndItsActionEndsQuietly) {
+    auto action = std::async(std::launch::async, [this] {
+        return vistrel::testing::run_task_to_end(app(), commands::show_success_badge(app(), "Imagem copiada!"));
+    });
+    ASSERT_TRUE(TestApp::eventually([&] { return windows().window_exists("badge"); }));
+    lose("badge", Cause::ProcessEnded, "falhou");  // while the badge shows its message
+    ASSERT_TRUE(action.get());
+    EXPECT_FALSE(windows().window_exists("badge"));
     EXPECT_EQ(errors("badge: página perdida (processo web falhou); fechado"), 1u);
+    const auto records = log.messages(vistrel::log::kCommands);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const std::string& m) { return m.starts_with("badge: falha"); }),
+              0);
 }
 
 TEST_F(PageLosses, SettingsWindowComesBackAfterItsProcessEnded) {

@@ -3,7 +3,7 @@
 
 Usage: run.py <vistrel executable> [cycles, default 200] [WIDTHxHEIGHT, default 1920x1080]
 
-The program runs under its own Xvfb. Each cycle starts a capture by a second launch, waits for it
+The program runs under its own Xvfb, with a notification service. Each cycle starts a capture by a second launch, waits for it
 to be shown and to take input, and ends it in turn with Escape (cancel), a copy of a selection
 (the clipboard must then hold an image of the selection's size) or a save through the save dialog
 (the file must then exist); then it waits for the fresh overlay's page to be ready. Every 40th
@@ -123,6 +123,7 @@ def main():
     memory = []
     with XSession(size) as session, tempfile.TemporaryDirectory(prefix="vistrel-soak-") as folder:
         session.show_picture()
+        session.start_notifications()  # copy and save tell the user through it
         home = UserHome()
         write_settings(home)
         program = start_resident(session, home)

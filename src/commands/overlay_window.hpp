@@ -2,6 +2,7 @@
 // One monitor's overlay window: a full-screen, transparent, click-through web view that shows
 // that monitor's capture.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/monitor_geometry.hpp"
@@ -21,6 +22,7 @@ struct PreloadEntry {
 
 // "overlay-" followed by the monitor's index in the monitor list.
 std::string overlay_label(std::size_t monitor_index);
+bool is_overlay_label(std::string_view label);
 
 std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord>& monitors);
 

@@ -8,12 +8,16 @@ namespace vistrel::commands {
 
 namespace {
 
-Result<shell::Bytes> capture_as_png(shell::Screens& screens, const shell::MonitorRecord& monitor) {
+Result<shell::RgbaPixels> capture_pixels(shell::Screens& screens, const shell::MonitorRecord& monitor) {
     auto pixels = screens.capture_monitor_image(monitor);
     if (!pixels) return fail(pixels.error());
     if (transparent_pixels_become_opaque(read_windows_major_version()))
         make_transparent_pixels_opaque(pixels->bytes);
-    auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels->bytes));
+    return pixels;
+}
+
+Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::Bytes pixels) {
+    auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels));
     if (!image) return fail("o buffer bruto não pôde ser tomado como imagem RGBA");
     return image::encode_png(*image);
 }
@@ -29,15 +33,26 @@ PreloadEntry overlay_entry_of(const MonitorCapture& capture) {
 }
 
 Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle& app) {
+    auto& state = app.get_managed_state<AppState>();
     auto monitors = app.screens().list_monitors();
     if (!monitors) return fail(monitors.error());
     if (monitors->empty()) return fail("Nenhum monitor detectado");
     std::vector<MonitorCapture> captures;
     captures.reserve(monitors->size());
+    std::vector<std::string> shown;
+    // A failed capture leaves the overlays as they were.
+    const auto failed = [&](const std::string& reason) -> Result<std::vector<MonitorCapture>> {
+        clear_captures_beneath_overlays(app, shown);
+        return fail(reason);
+    };
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];
-        auto png = capture_as_png(app.screens(), monitor);
-        if (!png) return fail(png.error());
+        auto pixels = capture_pixels(app.screens(), monitor);
+        if (!pixels) return failed(pixels.error());
+        shown.push_back(overlay_label(i));
+        show_capture_beneath_overlay(app, state, shown.back(), *pixels);
+        auto png = encode_as_png(monitor, std::move(pixels->bytes));
+        if (!png) return failed(png.error());
         captures.push_back({overlay_label(i), std::move(png.value()), static_cast<double>(monitor.scale_factor),
                             static_cast<double>(monitor.height), 0.0, monitor.x, monitor.y, monitor.width,
                             monitor.height});

@@ -44,6 +44,18 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
     });
 }
 
+void show_capture_beneath_overlay(const shell::AppHandle& app, AppState& state, const std::string& label,
+                                  const shell::RgbaPixels& capture) {
+    const bool ready = state.ready_overlays.with([&](const std::set<std::string>& ready) { return ready.count(label) > 0; });
+    if (!ready || !app.windows().window_exists(label)) return;
+    // Only sooner on the screen: the page draws the same picture whether or not this worked.
+    (void)app.windows().set_window_backdrop(label, capture, kOverlayDim);
+}
+
+void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels) {
+    for (const auto& label : labels) (void)app.windows().clear_window_backdrop(label);
+}
+
 void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels) {
     auto& windows = app.windows();
     for (const auto& label : labels)

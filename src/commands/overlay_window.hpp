@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/app_state.hpp"
 #include "common/result.hpp"
 #include "shell/app.hpp"
 #include "shell/window_builder.hpp"
@@ -34,6 +35,18 @@ shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry);
 // Builds the window on the main thread, then turns mouse pass-through on (a failure of
 // that switch is ignored). Fails with the shell's text, e.g. when the label is in use.
 Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry);
+
+// The overlay page's dim layer over the whole capture, as its first frame shows it.
+inline constexpr double kOverlayDim = 0.45;
+
+// Puts the monitor's capture, dimmed as the page will show it, beneath a ready pre-created
+// overlay's page at once, so the capture is on the screen while the page still fetches, decodes
+// and draws it. A window that is not ready is left alone (the capture will re-create it).
+void show_capture_beneath_overlay(const shell::AppHandle& app, AppState& state, const std::string& label,
+                                  const shell::RgbaPixels& capture);
+
+// Takes those captures away again when the capture fails after all.
+void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels);
 
 // Asks each window that still exists to close; outcomes are not looked at.
 void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels);

@@ -56,6 +56,8 @@ void NativeWindow::apply_options(const WindowOptions& options) {
             gtk_widget_set_visual(window_, rgba);
         gtk_widget_set_app_paintable(window_, TRUE);
         g_signal_connect(window_, "draw", G_CALLBACK(&clear_background), nullptr);
+        // The web view paints its frame with its own alpha, replacing what lies below it.
+        g_signal_connect_after(window_, "draw", G_CALLBACK(&NativeWindow::on_drawn), this);
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
     }
@@ -93,6 +95,11 @@ void NativeWindow::on_destroy(GtkWidget*, NativeWindow* self) {
     self->hooks_.destroyed();
 }
 
+gboolean NativeWindow::on_drawn(GtkWidget*, cairo_t* cr, NativeWindow* self) {
+    if (self->backdrop_) self->backdrop_->paint_beneath(cr);
+    return FALSE;
+}
+
 std::string NativeWindow::current_uri() const {
     const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
     return uri ? uri : "";
@@ -102,16 +109,19 @@ void NativeWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_
 
 void NativeWindow::show() {
     map_pending_ = false;
+    mapped_for_backdrop_ = false;
     gtk_widget_show(window_);
 }
 
 void NativeWindow::hide() {
     map_pending_ = false;
+    mapped_for_backdrop_ = false;
     gtk_widget_hide(window_);
 }
 
 void NativeWindow::focus() {
     map_pending_ = false;
+    mapped_for_backdrop_ = false;
     gtk_window_present(GTK_WINDOW(window_));
     gdk_window_raise(gtk_widget_get_window(window_));
 }
@@ -125,7 +135,28 @@ void NativeWindow::set_click_through(bool on) {
         return;
     }
     gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
+    mapped_for_backdrop_ = false;  // the page asks to be shown: it stays mapped
     if (map_pending_) show();
+}
+
+void NativeWindow::set_backdrop(const BackdropImage& image, double dim) {
+    backdrop_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image, dim);
+    if (map_pending_) {
+        show();
+        mapped_for_backdrop_ = true;
+        return;
+    }
+    gtk_widget_queue_draw(window_);
+}
+
+void NativeWindow::clear_backdrop() {
+    backdrop_.reset();
+    if (!mapped_for_backdrop_) {
+        gtk_widget_queue_draw(window_);
+        return;
+    }
+    hide();
+    map_pending_ = true;
 }
 
 void NativeWindow::close() { gtk_widget_destroy(window_); }

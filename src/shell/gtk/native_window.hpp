@@ -7,11 +7,14 @@
 // loaded, but it is mapped only once shown, focused or made to take the pointer again (its page
 // asks to be shown). With a compositor it is mapped at once.
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "shell/gtk/window_backdrop.hpp"
 #include "shell/window_builder.hpp"
 
 typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo cairo_t;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace vistrel::shell::gtk {
@@ -40,17 +43,25 @@ public:
     // On: the pointer passes through (empty input shape). Off: the whole window takes it again.
     void set_click_through(bool on);
     void close();
+    // Draws `image` darkened by `dim` beneath the page until the window closes, and maps a
+    // window that waits unmapped: the page may be transparent meanwhile.
+    void set_backdrop(const BackdropImage& image, double dim);
+    // Back to the page alone; a window mapped only for the backdrop waits unmapped again.
+    void clear_backdrop();
     // Runs `script` in the page's main world, not waiting for it.
     void evaluate(const std::string& script);
 
 private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
+    static int on_drawn(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
     void apply_options(const WindowOptions& options);
 
     GtkWidget* window_;
     WebKitWebView* view_;
     NativeWindowHooks hooks_;
     bool map_pending_ = false;
+    bool mapped_for_backdrop_ = false;
+    std::unique_ptr<WindowBackdrop> backdrop_;
 };
 
 }  // namespace vistrel::shell::gtk

@@ -116,6 +116,15 @@ Result<void> GtkWindowSystem::set_window_click_through(const std::string& label,
     return with_window(label, [on](NativeWindow& window) { window.set_click_through(on); });
 }
 
+Result<void> GtkWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
+    const BackdropImage image(still);  // converted on the calling thread, not the main one
+    return with_window(label, [&image, dim](NativeWindow& window) { window.set_backdrop(image, dim); });
+}
+
+Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.clear_backdrop(); });
+}
+
 void GtkWindowSystem::deliver(NativeWindow& window, const std::string& event, const Json& payload) {
     const auto dump = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
     window.evaluate(fmt::format("window.__HOST__&&window.__HOST__.__deliver({},{});", dump(Json(event)), dump(payload)));

@@ -41,6 +41,8 @@ public:
     Result<void> hide_window(const std::string& label) override;
     Result<void> focus_window(const std::string& label) override;
     Result<void> set_window_click_through(const std::string& label, bool on) override;
+    Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) override;
+    Result<void> clear_window_backdrop(const std::string& label) override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event,
                                       const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;

@@ -8,15 +8,8 @@ namespace vistrel::commands {
 
 namespace {
 
-Result<shell::RgbaPixels> capture_pixels(shell::Screens& screens, const shell::MonitorRecord& monitor) {
-    auto pixels = screens.capture_monitor_image(monitor);
-    if (!pixels) return fail(pixels.error());
-    if (transparent_pixels_become_opaque(read_windows_major_version()))
-        make_transparent_pixels_opaque(pixels->bytes);
-    return pixels;
-}
-
 Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::Bytes pixels) {
+    if (transparent_pixels_become_opaque(read_windows_major_version())) make_transparent_pixels_opaque(pixels);
     auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels));
     if (!image) return fail("o buffer bruto não pôde ser tomado como imagem RGBA");
     return image::encode_png(*image);
@@ -47,7 +40,7 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     };
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];
-        auto pixels = capture_pixels(app.screens(), monitor);
+        auto pixels = app.screens().capture_monitor_image(monitor);
         if (!pixels) return failed(pixels.error());
         shown.push_back(overlay_label(i));
         show_capture_beneath_overlay(app, state, shown.back(), *pixels);

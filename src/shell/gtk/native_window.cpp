@@ -141,6 +141,7 @@ void NativeWindow::set_click_through(bool on) {
 
 void NativeWindow::set_backdrop(const BackdropImage& image, double dim) {
     backdrop_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image, dim);
+    backdrop_->install(gtk_widget_get_window(window_));
     if (map_pending_) {
         show();
         mapped_for_backdrop_ = true;
@@ -150,6 +151,7 @@ void NativeWindow::set_backdrop(const BackdropImage& image, double dim) {
 }
 
 void NativeWindow::clear_backdrop() {
+    WindowBackdrop::uninstall(gtk_widget_get_window(window_));
     backdrop_.reset();
     if (!mapped_for_backdrop_) {
         gtk_widget_queue_draw(window_);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <cairo-xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 namespace vistrel::shell::gtk {
@@ -39,7 +41,8 @@ WindowBackdrop::WindowBackdrop(GdkWindow* window, const BackdropImage& image, do
     const int width = cairo_image_surface_get_width(image.surface());
     const int height = cairo_image_surface_get_height(image.surface());
     // A pixmap on the X server: uploaded once here, copied there on every redraw.
-    surface_ = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR, width / scale, height / scale);
+    // Of the window's own depth, as an X background must be.
+    surface_ = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR_ALPHA, width / scale, height / scale);
     cairo_t* cr = cairo_create(surface_);
     cairo_scale(cr, 1.0 / scale, 1.0 / scale);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -49,6 +52,19 @@ WindowBackdrop::WindowBackdrop(GdkWindow* window, const BackdropImage& image, do
     cairo_set_source_rgba(cr, 0, 0, 0, dim);
     cairo_paint(cr);
     cairo_destroy(cr);
+}
+
+void WindowBackdrop::install(GdkWindow* window) const {
+    if (cairo_surface_get_type(surface_) != CAIRO_SURFACE_TYPE_XLIB) return;
+    cairo_surface_flush(surface_);
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    XSetWindowBackgroundPixmap(display, GDK_WINDOW_XID(window), cairo_xlib_surface_get_drawable(surface_));
+    XClearWindow(display, GDK_WINDOW_XID(window));  // nothing happens while unmapped
+    XFlush(display);
+}
+
+void WindowBackdrop::uninstall(GdkWindow* window) {
+    XSetWindowBackgroundPixmap(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), None);
 }
 
 WindowBackdrop::~WindowBackdrop() { cairo_surface_destroy(surface_); }

@@ -36,6 +36,12 @@ public:
 
     // Puts the picture beneath what `cr` already holds: it shows where that is transparent.
     void paint_beneath(cairo_t* cr) const;
+    // Makes the picture the X window's own background, so the X server shows it the moment
+    // the window is mapped or cleared, without waiting for the toolkit's drawing cycle (a newly
+    // mapped web view holds that cycle up until its page has rendered a frame).
+    void install(GdkWindow* window) const;
+    // Back to no background of the X server's own.
+    static void uninstall(GdkWindow* window);
 
 private:
     cairo_surface_t* surface_;

@@ -7,6 +7,7 @@
 #include "commands/app_state.hpp"
 #include "commands/monitor_capture.hpp"
 #include "commands/overlay_handoff.hpp"
+#include "common/release_memory.hpp"
 #include "log/log.hpp"
 
 namespace vistrel::commands {
@@ -59,6 +60,7 @@ shell::Task<void> do_start_capture(shell::AppHandle app) {
         co_return;
     }
     store_captures(state, *captures);
+    release_free_memory();  // the pixels and the encoder's buffers
     co_await hand_over_to_overlays(app, std::move(captures.value()));
 }
 

@@ -139,8 +139,8 @@ void NativeWindow::set_click_through(bool on) {
     if (map_pending_) show();
 }
 
-void NativeWindow::set_backdrop(const BackdropImage& image, double dim) {
-    backdrop_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image, dim);
+void NativeWindow::set_backdrop(const BackdropImage& image) {
+    backdrop_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image);
     backdrop_->install(gtk_widget_get_window(window_));
     if (map_pending_) {
         show();

@@ -43,9 +43,9 @@ public:
     // On: the pointer passes through (empty input shape). Off: the whole window takes it again.
     void set_click_through(bool on);
     void close();
-    // Draws `image` darkened by `dim` beneath the page until the window closes, and maps a
+    // Draws `image` beneath the page until the window closes, and maps a
     // window that waits unmapped: the page may be transparent meanwhile.
-    void set_backdrop(const BackdropImage& image, double dim);
+    void set_backdrop(const BackdropImage& image);
     // Back to the page alone; a window mapped only for the backdrop waits unmapped again.
     void clear_backdrop();
     // Runs `script` in the page's main world, not waiting for it.

@@ -33,6 +33,7 @@ GtkWindowSystem::~GtkWindowSystem() {
 void GtkWindowSystem::attach(PageHost host) {
     host_ = std::move(host);
     set_default_icon(host_.default_icon);
+    backdrop_shifts_ = WindowBackdrop::shifts_for(gdk_screen_get_default());
     web_ = std::make_unique<WebContext>(host_.serve_page, [this](std::shared_ptr<IpcRequest> request, IpcCall call) {
         on_page_call(std::move(request), std::move(call));
     });
@@ -117,8 +118,8 @@ Result<void> GtkWindowSystem::set_window_click_through(const std::string& label,
 }
 
 Result<void> GtkWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
-    const BackdropImage image(still);  // converted on the calling thread, not the main one
-    return with_window(label, [&image, dim](NativeWindow& window) { window.set_backdrop(image, dim); });
+    const BackdropImage image(still, dim, backdrop_shifts_);  // converted on the calling thread, not the main one
+    return with_window(label, [&image](NativeWindow& window) { window.set_backdrop(image); });
 }
 
 Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {

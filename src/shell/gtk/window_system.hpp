@@ -72,6 +72,7 @@ private:
     EventHub events_;                           // main thread only
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;
+    PixelShifts backdrop_shifts_;  // set once by attach
 };
 
 }  // namespace vistrel::shell::gtk

@@ -139,6 +139,13 @@
     window.electronAPI.showOverlay();
   }
 
+  function releaseCanvases() {
+    for (const canvas of canvases) {
+      canvas.width = 0;
+      canvas.height = 0;
+    }
+  }
+
   function resetState() {
     state.isSelecting = false;
     state.selectionDone = false;
@@ -751,4 +758,7 @@
   onOwnClick(document.getElementById('btnClose'), cancel);
   document.addEventListener('click', () => colorPicker.classList.remove('visible'));
   document.addEventListener('keydown', onKeyDown);
+  // A closed overlay's document may wait long for a collection; its screen-sized canvases
+  // should not hold their memory meanwhile.
+  window.addEventListener('pagehide', releaseCanvases);
 })();

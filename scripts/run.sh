@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Sets everything up (scripts/setup.sh) and starts Vistrel. Where there is no X display,
-# starts a virtual one (Xvfb) with a D-Bus session, a notification daemon and a tray host first.
+# Installs what the program needs, builds the program alone and starts it. Where there is no X
+# display, starts a virtual one (Xvfb) with a D-Bus session, a notification daemon and a tray
+# host first. A build folder that scripts/test.sh made is reused as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --program
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVISTREL_BUILD_TESTS=OFF -DVISTREL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build --target vistrel
 
 if [ -z "${DISPLAY:-}" ]; then
   echo "Sem display X: iniciando um display virtual (Xvfb) com uma sessão D-Bus."

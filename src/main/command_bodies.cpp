@@ -1,16 +1,20 @@
 #include "main/command_bodies.hpp"
 
-#include <cstdio>
-#include <cstdlib>
+#include <array>
 
 #include "commands/capture_commands.hpp"
-#include "commands/settings/register_settings_commands.hpp"
+#include "commands/settings/settings_command_bodies.hpp"
 #include "commands/sharing/sharing_commands.hpp"
 
 namespace vistrel::app {
 namespace {
 
-using shell::Json;
+using registry::CommandInputs;
+using registry::CommandOutput;
+using registry::CommandResult;
+using registry::ImmediateBody;
+using registry::TaskBody;
+using registry::TextArgument;
 
 template <typename T>
 CommandResult as_output(Result<T> result) {
@@ -49,35 +53,30 @@ shell::Task<CommandResult> copy_image_task(CommandInputs in) {
     co_return as_output(co_await std::move(body));
 }
 
-// A body that does not fit its row is a programming error, found at the first start.
-void must(Result<void> done) {
-    if (done) return;
-    std::fprintf(stderr, "%s\n", done.error().c_str());
-    std::abort();
-}
-
-void add(CommandRegistry& registry, std::string_view name, CommandBody body) {
-    must(registry.register_command(name, std::move(body)));
-}
-
 }  // namespace
 
-std::shared_ptr<const CommandRegistry> make_command_registry() {
-    auto registry = std::make_shared<CommandRegistry>();
-    add(*registry, "overlay_ready", {ImmediateBody([](const CommandInputs& in) {
-            return as_output(commands::overlay_ready(in.window_label, in.app, state_of(in)));
-        })});
-    add(*registry, "show_overlay", {ImmediateBody([](const CommandInputs& in) {
-            return as_output(commands::show_overlay(in.window_label, in.app));
-        })});
-    add(*registry, "selection_cancel", {TaskBody(selection_cancel_task)});
-    add(*registry, "selection_complete", {TaskBody(selection_complete_task)});
-    add(*registry, "upload_image", {TaskBody(upload_image_task)});
-    add(*registry, "save_image", {TaskBody(save_image_task)});
-    add(*registry, "copy_image", {TaskBody(copy_image_task)});
-    add(*registry, "get_screenshot_data", {TaskBody(get_screenshot_data_task)});
-    must(commands::register_settings_commands(*registry));
-    return registry;
+std::span<const registry::CommandRow> command_table() {
+    static const std::array<registry::CommandRow, 12> table{{
+        {.name = "overlay_ready", .reads_window = true, .body = ImmediateBody([](const CommandInputs& in) {
+             return as_output(commands::overlay_ready(in.window_label, in.app, state_of(in)));
+         })},
+        {.name = "show_overlay", .reads_window = true, .body = ImmediateBody([](const CommandInputs& in) {
+             return as_output(commands::show_overlay(in.window_label, in.app));
+         })},
+        {.name = "selection_cancel", .body = TaskBody(selection_cancel_task)},
+        {.name = "selection_complete", .body = TaskBody(selection_complete_task)},
+        {.name = "upload_image", .argument = TextArgument{"dataUrl"}, .body = TaskBody(upload_image_task)},
+        {.name = "save_image", .argument = TextArgument{"dataUrl"}, .body = TaskBody(save_image_task)},
+        {.name = "copy_image", .argument = TextArgument{"dataUrl"}, .body = TaskBody(copy_image_task)},
+        {.name = "get_config", .body = ImmediateBody(commands::get_config_body)},
+        {.name = "save_config",
+         .argument = registry::RecordArgument{"data", commands::read_config_argument},
+         .body = TaskBody(commands::save_config_body)},
+        {.name = "get_version", .body = ImmediateBody(commands::get_version_body)},
+        {.name = "open_site", .body = TaskBody(commands::open_site_body)},
+        {.name = "get_screenshot_data", .reads_window = true, .body = TaskBody(get_screenshot_data_task)},
+    }};
+    return table;
 }
 
 }  // namespace vistrel::app

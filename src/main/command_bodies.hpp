@@ -1,11 +1,12 @@
 #pragma once
-// The program's command table with every body plugged in.
-#include <memory>
+// The program's command table: the twelve page commands, each name beside its body, in the
+// order the dispatcher compares them.
+#include <span>
 
-#include "main/dispatch_ipc_command.hpp"
+#include "registry/command_row.hpp"
 
 namespace vistrel::app {
 
-std::shared_ptr<const CommandRegistry> make_command_registry();
+std::span<const registry::CommandRow> command_table();
 
 }  // namespace vistrel::app

@@ -12,6 +12,7 @@
 #include "main/startup/setup.hpp"
 #include "manifest/app_context.hpp"
 #include "pages/embedded_page_table.hpp"
+#include "registry/dispatch_ipc_command.hpp"
 #include "shell/gtk/gtk_platform.hpp"
 #include "shell/plugins.hpp"
 #include "shell/thread.hpp"
@@ -53,9 +54,7 @@ int main() {
         .add_plugin(shell::init_opener_plugin());
     builder.manage_state(std::make_shared<commands::AppState>());
     builder.set_command_dispatcher(
-        [registry = app::make_command_registry()](shell::CommandCall& call) {
-            return registry->dispatch_ipc_command(call);
-        });
+        [](shell::CommandCall& call) { return registry::dispatch_ipc_command(app::command_table(), call); });
     builder.set_setup_hook(app::setup);
 
     auto context = build_manifest_on_its_thread();

@@ -66,8 +66,6 @@ PageResponse serve_page_request(const PageTable& table, const ContentSecurityPol
     auto policy = configured;
     add_sources(policy, "script-src", script_sources(table, entry->path));
     add_sources(policy, "style-src", nonce_sources(*nonces));
-    // Colours that pages set in style attributes take effect; the elements stay nonce-bound.
-    policy.push_back({"style-src-attr", {"'unsafe-inline'"}});
     response.headers.emplace_back(kPolicyHeader, format_policy(policy));
     return response;
 }

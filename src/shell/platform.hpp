@@ -70,10 +70,11 @@ public:
     virtual Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
-    // A named event with a JSON payload to the pages of one window.
+    // A named event with a JSON payload to the page of one window; held until that page listens
+    // for it (see PageBridge).
     virtual Result<void> emit_event_to_window(const std::string& label, const std::string& event,
                                               const Json& payload) = 0;
-    // ... or to every page that listens for it.
+    // ... or to the page of every window open now, held for each the same way.
     virtual Result<void> emit_event_to_all(const std::string& event, const Json& payload) = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "tray/menu_actions.hpp"
 #include "tray/tray_icon_image.hpp"
 #include "tray/tray_menu.hpp"
+#include "tray/update_menu.hpp"
 #include "updater/check_for_update.hpp"
 
 namespace vistrel::tray {
@@ -23,7 +24,8 @@ Result<void> create_tray(const shell::AppHandle& app) {
 void on_tray_menu_event(const shell::AppHandle& app, std::string_view item_id) {
     if (run_shared_menu_action(app, item_id)) return;
     if (item_id == kCheckUpdateId)
-        shell::spawn_async_task(app, updater::check_for_update(shell::clone_app_handle(app), true));
+        shell::spawn_async_task(app,
+                                updater::check_for_update(shell::clone_app_handle(app), true, install_update_menu));
 }
 
 void on_tray_icon_event(const shell::AppHandle& app, const shell::TrayIconEvent& event) {

@@ -4,7 +4,6 @@
 
 #include "manifest/identity.hpp"
 #include "updater/download_link.hpp"
-#include "updater/update_menu.hpp"
 #include "updater/version_parts.hpp"
 #include "uploader/deployment.hpp"
 #include "uploader/http_client.hpp"
@@ -34,7 +33,7 @@ VersionQuery query_latest_version() {
     return LatestVersion{std::move(*info), std::move(deployment->base_url)};
 }
 
-shell::Task<void> check_for_update(shell::AppHandle app, bool manual) {
+shell::Task<void> check_for_update(shell::AppHandle app, bool manual, UpdateAvailableHandler on_update_available) {
     auto query = co_await shell::run_blocking_task(app, &query_latest_version);
     if (const auto* failure = std::get_if<QueryFailure>(&query)) {
         if (manual) notify(app, "Vistrel", failure_text(*failure));
@@ -50,7 +49,7 @@ shell::Task<void> check_for_update(shell::AppHandle app, bool manual) {
     const auto link = download_link(latest.info, latest.base_url);
     notify(app, "Vistrel \u2014 Atualização disponível!",
            fmt::format("Versão {} disponível. Clique para baixar.", version));
-    install_update_menu(app, version, link);
+    on_update_available(app, UpdateAvailable{version, link});
 }
 
 }  // namespace vistrel::updater

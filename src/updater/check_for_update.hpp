@@ -1,5 +1,6 @@
 #pragma once
 // Asks the sharing service for the latest version and offers it when it is newer.
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -20,12 +21,22 @@ enum class QueryFailure {
 
 using VersionQuery = std::variant<LatestVersion, QueryFailure>;
 
+// What a check that found a newer version reports to whoever offers it to the user.
+struct UpdateAvailable {
+    std::string version;  // as the service wrote it
+    std::string link;     // the download page
+};
+
+// Called on the checking task's thread, after the notification has been shown.
+using UpdateAvailableHandler = std::function<void(const shell::AppHandle& app, const UpdateAvailable& update)>;
+
 // GET <BASE_URL>/api/version with the upload's client defaults. Blocks; a missing deployment
 // file counts as no connection.
 VersionQuery query_latest_version();
 
-// A newer version always gets its notification and the update menu. The other outcomes (no
-// connection, unreadable answer, already the latest) are shown only when `manual`. Never fails.
-shell::Task<void> check_for_update(shell::AppHandle app, bool manual);
+// A newer version always gets its notification and is reported to `on_update_available`. The
+// other outcomes (no connection, unreadable answer, already the latest) are shown only when
+// `manual`. Never fails.
+shell::Task<void> check_for_update(shell::AppHandle app, bool manual, UpdateAvailableHandler on_update_available);
 
 }  // namespace vistrel::updater

@@ -1,8 +1,8 @@
 'use strict';
 // The status badge page, driven in headless Chromium with a scripted host.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openPage } = require('./harness');
+const { pagesUnderTest } = require('./harness');
 
 const PAGE = '/windows/upload-badge.html';
 const VIEWPORT = { width: 160, height: 40 };
@@ -27,18 +27,8 @@ const WAITING_BORDER = 'rgba(1, 241, 164, 0.3)';
 const DONE_BORDER = 'rgba(1, 241, 164, 0.5)';
 
 describe('status badge page', () => {
-  let server;
-  let browser;
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-  });
-
-  const open = () => openPage(browser, server, PAGE, { viewport: VIEWPORT });
+  const pages = pagesUnderTest();
+  const open = () => pages.open(PAGE, { viewport: VIEWPORT });
 
   it('shows the spinner and "Upando..." at load and listens for both events in order', async () => {
     const { page, host, close } = await open();

@@ -1,9 +1,9 @@
 'use strict';
 // The settings page, driven in headless Chromium with a scripted host. Page time stands still
 // unless a test moves it, so the close after a save is observed at its due time.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openPage } = require('./harness');
+const { pagesUnderTest } = require('./harness');
 
 const PAGE = '/windows/config.html';
 const SITE_NAME = 'vistrel.example';
@@ -17,21 +17,11 @@ const DEFAULTS = {
   startWithWindows: false,
 };
 
-let server;
-let browser;
+const pages = pagesUnderTest({ pageValues: { __HOST_SITE_NAME__: SITE_NAME } });
 
-before(async () => {
-  server = await startServer({ pageValues: { __HOST_SITE_NAME__: SITE_NAME } });
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function openSettings(answers = {}) {
-  const opened = await openPage(browser, server, PAGE, {
+async function openSettings(answers = {}, viewport = undefined) {
+  const opened = await pages.open(PAGE, {
+    viewport,
     answers: { get_config: { value: DEFAULTS }, get_version: { value: '1.2.0' }, ...answers },
     beforeLoad: async (page) => {
       await page.clock.install({ time: 0 });
@@ -98,7 +88,7 @@ describe('loading', () => {
       'Copiar link após upload',
       'Mostrar notificações',
       'Modo Agent — copia URL direta da imagem (.png/.jpg)',
-      'Iniciar com o Windows',
+      'Iniciar com o sistema',
     ]);
     assert.deepEqual(await page.locator('button').allTextContents(), ['Cancelar', 'Salvar']);
     assert.equal(await page.locator('#appVersion').textContent(), 'v7.8.9');
@@ -135,17 +125,47 @@ describe('loading', () => {
         save: style('#btnSave', 'color', 'border-top-color'),
         checkbox: style('#copyLink', 'accent-color'),
         footerBottom: document.querySelector('.footer').getBoundingClientRect().bottom,
-        viewportBottom: window.innerHeight - 28,
+        viewportBottom: window.innerHeight - 20,
       };
     });
-    assert.deepEqual(look.body.slice(0, 2), ['rgb(10, 10, 15)', '28px']);
-    assert.match(look.body[2], /^"Segoe UI", -apple-system, BlinkMacSystemFont, sans-serif$/);
+    assert.deepEqual(look.body, ['rgb(10, 10, 15)', '20px', 'system-ui, sans-serif']);
     assert.deepEqual(look.agentRow, ['rgba(1, 241, 164, 0.12)']);
     assert.deepEqual(look.agentLabel, ['rgba(255, 255, 255, 0.8)']);
     assert.deepEqual(look.otherLabel, ['rgba(255, 255, 255, 0.7)']);
     assert.deepEqual(look.save, ['rgb(1, 241, 164)', 'rgba(1, 241, 164, 0.25)']);
     assert.deepEqual(look.checkbox, ['rgb(1, 241, 164)']);
     assert.equal(look.footerBottom, look.viewportBottom);
+    await close();
+  });
+});
+
+describe('the window of 380 by 380 px', () => {
+  const WINDOW = { width: 380, height: 380 };
+
+  // Elements with text or a box of their own that stick out of the window, by id, class or tag.
+  function outside(page) {
+    return page.evaluate(() => Array.from(document.body.querySelectorAll('*'))
+      .filter((el) => getComputedStyle(el).display !== 'none' && el.getClientRects().length > 0)
+      .filter((el) => {
+        const box = el.getBoundingClientRect();
+        return box.top < 0 || box.left < 0 || box.bottom > window.innerHeight || box.right > window.innerWidth;
+      })
+      .map((el) => el.id || el.className || el.tagName));
+  }
+
+  it('shows every line whole, the wrapped agent label and the status line included', async () => {
+    const { page, close } = await openSettings({ save_config: { value: { success: true } } }, WINDOW);
+    const agentLines = await page.$eval('label[for="agentMode"]', (el) => {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      return new Set(Array.from(range.getClientRects(), (rect) => Math.round(rect.top))).size;
+    });
+    assert.equal(agentLines, 2, 'the agent-mode label was meant to wrap at this width');
+    assert.deepEqual(await outside(page), []);
+    await page.click('#btnSave');
+    await settle(page);
+    assert.equal(await statusShown(page), true);
+    assert.deepEqual(await outside(page), []);
     await close();
   });
 });

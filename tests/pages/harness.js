@@ -22,12 +22,20 @@
 //   host.console                        // [{ type, text }] console lines and page errors
 //
 // beforeLoad(page), when given, runs before the page is loaded (e.g. page.clock.install()).
+//
+// pagesUnderTest(serverOptions) starts the server and the browser before the tests of the file
+// (or of the describe block it is called in) and ends them after; its open(pagePath, options)
+// is openPage on them:
+//
+//   const pages = pagesUnderTest();
+//   const { page, host, close } = await pages.open('/windows/overlay.html', { viewport });
 // An answer is { value } (resolves), { error } (rejects with that value) or { bytes }
 // (resolves with an ArrayBuffer). Commands without an answer resolve null.
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
+const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 
 const WEB_ROOT = path.resolve(__dirname, '../../web');
@@ -89,7 +97,6 @@ function servePage(html, pageValues) {
     ...CONFIGURED_POLICY,
     ['script-src', "'self'", ...scriptFileHashes(), ...inlineScriptHashes(html)].join(' '),
     ['style-src', "'self'", ...nonces.map((nonce) => `'nonce-${nonce}'`)].join(' '),
-    "style-src-attr 'unsafe-inline'",
   ].join('; ');
   return { text, policy };
 }
@@ -219,4 +226,17 @@ async function openPage(browser, server, pagePath, options = {}) {
   return { page, host, close: () => context.close() };
 }
 
-module.exports = { startServer, launchBrowser, openPage };
+function pagesUnderTest(serverOptions = {}) {
+  const pages = { open: (pagePath, options) => openPage(pages.browser, pages.server, pagePath, options) };
+  before(async () => {
+    pages.server = await startServer(serverOptions);
+    pages.browser = await launchBrowser();
+  });
+  after(async () => {
+    await pages.browser?.close();
+    await pages.server?.close();
+  });
+  return pages;
+}
+
+module.exports = { startServer, launchBrowser, openPage, pagesUnderTest };

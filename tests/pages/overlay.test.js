@@ -1,8 +1,8 @@
 'use strict';
 // The overlay page and the bridge, driven in headless Chromium with a scripted host.
-const { describe, it, before, after } = require('node:test');
+const { describe, it } = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, launchBrowser, openPage } = require('./harness');
+const { pagesUnderTest } = require('./harness');
 const { encodePng, decodePng } = require('./png');
 
 const VIEWPORT = { width: 800, height: 600 };
@@ -60,21 +60,12 @@ function decodeDataUrl(dataUrl) {
   return decodePng(Buffer.from(dataUrl.slice(dataUrl.indexOf(',') + 1), 'base64'));
 }
 
-let server;
-let browser;
-before(async () => {
-  server = await startServer();
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const pages = pagesUnderTest();
 
 // ---- page set-up ----
 
 async function loadOverlay(t, options = {}) {
-  const opened = await openPage(browser, server, '/windows/overlay.html', { viewport: VIEWPORT, ...options });
+  const opened = await pages.open('/windows/overlay.html', { viewport: VIEWPORT, ...options });
   t.after(opened.close);
   return opened;
 }
@@ -222,6 +213,23 @@ function installDrawSpy(page) {
   });
 }
 
+// Whether each key down from now on had its default action (the web view's own) refused;
+// seen before the page's own handlers and a text box's.
+function recordKeyDefaults(page) {
+  return page.evaluate(() => {
+    window.__keyDefaults = [];
+    document.addEventListener('keydown', (event) => {
+      if (!['Control', 'Shift'].includes(event.key)) {
+        window.__keyDefaults.push({ key: event.key, prevented: event.defaultPrevented });
+      }
+    }, true);
+  });
+}
+
+function keyDefaults(page) {
+  return page.evaluate(() => window.__keyDefaults);
+}
+
 function drawn(page) {
   return page.evaluate(() => window.__drawn);
 }
@@ -237,7 +245,7 @@ async function openTextBox(page, at) {
 describe('bridge', () => {
   it('adds electronAPI as its only global, with exactly the twelve members', async (t) => {
     const bare = await loadOverlay(t);
-    await bare.page.goto(`${server.url}/windows/no-such-page.html`);
+    await bare.page.goto(`${pages.server.url}/windows/no-such-page.html`);
     const baseline = await bare.page.evaluate(() => Object.getOwnPropertyNames(window));
 
     const { page } = await loadOverlay(t);
@@ -373,6 +381,59 @@ describe('capture display', () => {
     });
   }
 
+  it('lays a blurred copy of the dimmed capture under the panels, made after each capture shows', async (t) => {
+    const { page, host } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    // What the panels' backdrop was when the page asked to be shown.
+    await page.evaluate(() => {
+      window.__frostAtShow = [];
+      const { calls } = window.__hostStub;
+      const push = calls.push.bind(calls);
+      calls.push = (call) => {
+        if (call.name === 'show_overlay') {
+          window.__frostAtShow.push(getComputedStyle(document.documentElement).getPropertyValue('--frost-bars'));
+        }
+        return push(call);
+      };
+    });
+    // White on the left half, black on the right.
+    const rgba = Buffer.alloc(800 * 600 * 4, 0);
+    for (let i = 0; i < rgba.length; i += 4) rgba.fill(i % 3200 < 1600 ? 255 : 0, i, i + 3).fill(255, i + 3, i + 4);
+    await host.answer('get_screenshot_data', { bytes: encodePng(800, 600, rgba) });
+    const frostMade = () => page.waitForFunction(() =>
+      getComputedStyle(document.documentElement).getPropertyValue('--frost-label') !== '');
+    for (let capture = 1; capture <= 2; capture++) {
+      await host.emit('screenshot-meta', screenshotMeta());
+      await waitForCall(page, 'show_overlay', capture);
+      await frostMade();
+    }
+    assert.deepEqual(await page.evaluate(() => window.__frostAtShow), ['', '']);
+    assert.match(await page.$eval('#toolbar', (el) => getComputedStyle(el).backgroundImage),
+      /^linear-gradient\(rgba\(10, 10, 15, 0\.55\), rgba\(10, 10, 15, 0\.55\)\), url\("data:image\/png;base64,/);
+
+    // The label's copy along its middle row: dimmed white, a smooth ramp, then black.
+    const row = await page.evaluate(async () => {
+      const url = getComputedStyle(document.documentElement).getPropertyValue('--frost-label').trim()
+        .replace(/^url\("?/, '').replace(/"?\)$/, '');
+      const image = new Image();
+      image.src = url;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const ctx = canvas.getContext('2d');
+      ctx.drawImage(image, 0, 0);
+      const { data } = ctx.getImageData(0, image.height >> 1, image.width, 1);
+      return { width: image.width, height: image.height, reds: Array.from(data.filter((_, i) => i % 4 === 0)) };
+    });
+    assert.deepEqual([row.width, row.height], [100, 75]);
+    assert.ok(Math.abs(row.reds[0] - 255 * 0.55) <= 1, `left end ${row.reds[0]}`);
+    assert.equal(row.reds.at(-1), 0);
+    const steps = row.reds.slice(1).map((red, i) => row.reds[i] - red);
+    assert.ok(steps.every((step) => step >= 0 && step < 40), `not a smooth ramp: ${row.reds}`);
+    assert.ok(row.reds.filter((red) => red > 10 && red < 130).length >= 4, `too sharp: ${row.reds}`);
+  });
+
   it('cancels the capture when the bytes do not decode, and stays hidden', async (t) => {
     const { page, host } = await loadOverlay(t);
     await waitForCall(page, 'overlay_ready');
@@ -443,6 +504,35 @@ describe('selection', () => {
       if (expected) assert.equal((await label(page)).text, `${expected.w} x ${expected.h}`);
     });
   }
+
+  it('takes presses of the left button only', async (t) => {
+    const { page, host } = await showCapture(t);
+    for (const button of ['right', 'middle']) {
+      await page.mouse.move(400, 300);
+      await page.mouse.down({ button });
+      await page.mouse.move(500, 400, { steps: 2 });
+      await page.mouse.up({ button });
+    }
+    assert.equal((await label(page)).shown, false);
+    assert.equal(await selectionOf(page, host), null);
+
+    // Another button pressed and released in the middle of a left drag does not end it.
+    await page.mouse.move(...SEL_FROM);
+    await page.mouse.down();
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.up({ button: 'right' });
+    await page.mouse.move(...SEL_TO, { steps: 2 });
+    await page.mouse.up();
+    assert.deepEqual(await selectionOf(page, host), { x: 100, y: 100, w: 200, h: 150 });
+
+    // Nor does it draw.
+    await page.click('#toolPen');
+    await page.mouse.move(150, 150);
+    await page.mouse.down({ button: 'right' });
+    await page.mouse.move(200, 200, { steps: 2 });
+    await page.mouse.up({ button: 'right' });
+    assert.equal(await paintedCount(page), 0);
+  });
 
   it('shows the size label above the selection, never above the page top', async (t) => {
     const { page } = await showCapture(t);
@@ -723,16 +813,18 @@ describe('drawing', () => {
     }
   });
 
-  it('ends a move left open by a release over a bar when a tool is chosen', async (t) => {
-    const { page } = await showSelection(t);
-    await page.click('#toolColor');
-    const palette = await box(page, '#colorPicker');
-    await drag(page, [200, 175], [palette.left + 10, palette.top + palette.height / 2]);
-    await page.click('#toolLine');
-    const before = await label(page);
-    await page.mouse.move(250, 200, { steps: 2 });
-    assert.deepEqual(await label(page), before, 'the selection no longer follows the pointer');
-  });
+  for (const { name, press } of [{ name: 'move', press: [200, 175] }, { name: 'resize', press: [300, 250] }]) {
+    it(`ends a ${name} left open by a release over a bar when a tool is chosen`, async (t) => {
+      const { page } = await showSelection(t);
+      await page.click('#toolColor');
+      const palette = await box(page, '#colorPicker');
+      await drag(page, press, [palette.left + 10, palette.top + palette.height / 2]);
+      await page.click('#toolLine');
+      const before = await label(page);
+      await page.mouse.move(250, 200, { steps: 2 });
+      assert.deepEqual(await label(page), before, 'the selection no longer follows the pointer');
+    });
+  }
 
   it('drops a stroke left open by a release over a bar when a tool is chosen', async (t) => {
     const { page } = await showSelection(t);
@@ -798,6 +890,7 @@ describe('drawing', () => {
     });
     const opened = await look();
     assert.deepEqual(opened, ['rgb(233, 69, 96)', 'rgb(233, 69, 96)', '16px', '190px']);
+    assert.equal(await input.evaluate((el) => getComputedStyle(el).fontFamily), '"Segoe UI", sans-serif');
 
     await pickColor(page, '#2196f3');
     await page.mouse.move(250, 175);
@@ -829,6 +922,15 @@ describe('drawing', () => {
   const escapeCases = [
     { name: 'before any selection', setup: async () => {} },
     { name: 'in the middle of a selection', setup: (page) => drag(page, [100, 100], [200, 200], { release: false }) },
+    { name: 'with a selection done', setup: (page) => drag(page, SEL_FROM, SEL_TO) },
+    { name: 'in the middle of a move', setup: async (page) => {
+      await drag(page, SEL_FROM, SEL_TO);
+      await drag(page, [200, 175], [250, 200], { release: false });
+    } },
+    { name: 'in the middle of a resize', setup: async (page) => {
+      await drag(page, SEL_FROM, SEL_TO);
+      await drag(page, [300, 250], [350, 300], { release: false });
+    } },
     { name: 'in the middle of a stroke', setup: async (page) => {
       await drag(page, SEL_FROM, SEL_TO);
       await page.click('#toolPen');
@@ -862,12 +964,29 @@ describe('drawing', () => {
     { name: 'with a selection done', selected: true, copies: 1 },
   ];
   for (const { name, setup, selected, key = 'Control+c', copies } of copyKeyCases) {
-    it(`Ctrl+C ${copies ? 'copies' : 'does nothing'} ${name}`, async (t) => {
+    it(`Ctrl+C ${copies ? 'copies' : 'does nothing'} ${name}, never by the web view's own copy`, async (t) => {
       const { page, host } = await showCapture(t);
       if (selected) await drag(page, SEL_FROM, SEL_TO);
       if (setup) await setup(page);
+      await recordKeyDefaults(page);
       await page.keyboard.press(key);
       assert.equal(await countCalls(host, 'copy_image'), copies);
+      assert.deepEqual(await keyDefaults(page), [{ key: key.split('+').at(-1), prevented: true }]);
+    });
+  }
+
+  // The other keys with which the web view itself would write the clipboard.
+  for (const key of ['Control+x', 'Control+Insert', 'Shift+Delete']) {
+    it(`refuses the web view's own clipboard action of ${key}, in a text box too`, async (t) => {
+      const { page } = await showSelection(t);
+      await recordKeyDefaults(page);
+      await page.keyboard.press(key);
+      await openTextBox(page, [150, 200]);
+      await page.keyboard.type('abc');
+      await page.keyboard.press(key);
+      const pressed = key.split('+').at(-1);
+      assert.deepEqual((await keyDefaults(page)).filter((seen) => seen.key === pressed),
+        [{ key: pressed, prevented: true }, { key: pressed, prevented: true }]);
     });
   }
 

@@ -2,6 +2,8 @@
 // Minimal PNG writer and reader for page tests: 8-bit RGBA in, 8-bit RGB or RGBA
 // (not interlaced) out, which covers the fixtures and what Chromium's encoder writes.
 const zlib = require('node:zlib');
+// zlib.crc32 is missing from Debian 12's Node 18.
+const CRC32 = require('crc-32');
 
 const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
@@ -10,7 +12,7 @@ function chunk(type, data) {
   length.writeUInt32BE(data.length);
   const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
   const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(zlib.crc32(body));
+  crc.writeInt32BE(CRC32.buf(body));
   return Buffer.concat([length, body, crc]);
 }
 

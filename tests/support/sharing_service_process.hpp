@@ -45,6 +45,8 @@ struct RecordedRequest {
     std::vector<std::string> header_values(std::string_view name) const;
     // The names of the headers sent, in lower case.
     std::set<std::string> header_names() const;
+    // Scheme, method, path and version in one line: "https GET /api/version HTTP/1.1".
+    std::string line() const { return scheme + " " + method + " " + path + " " + request_version; }
 };
 
 class SharingService {

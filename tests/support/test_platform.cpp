@@ -4,6 +4,7 @@
 #include <future>
 
 #include "shell/plugins.hpp"
+#include "shell/protocols.hpp"
 
 namespace vistrel::testing {
 
@@ -32,15 +33,30 @@ int TestEventLoop::run(std::function<void()> on_ready, std::function<void(RunEve
             exit_request_.reset();
             RunEvent request{RunEvent::Kind::ExitRequested, code};
             on_event(request);
-            if (!request.exit_prevented) return code.value_or(0);
+            if (!request.exit_prevented) {
+                end();
+                return code.value_or(0);
+            }
         }
     }
 }
 
 void TestEventLoop::post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (ended_) {
+        lock.unlock();
+        work = nullptr;  // outside the lock: a waiter may be told at once
+        return;
+    }
     queue_.push_back(std::move(work));
     wake_.notify_one();
+}
+
+void TestEventLoop::end() {
+    std::deque<std::function<void()>> dropped;
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    dropped.swap(queue_);
 }
 
 bool TestEventLoop::on_main_thread() const {
@@ -66,28 +82,66 @@ std::vector<int> TestEventLoop::requested_exit_codes() const {
 }
 
 void TestEventLoop::drain() {
-    std::promise<void> done;
-    post([&done] { done.set_value(); });
-    done.get_future().wait();
+    auto done = std::make_shared<std::promise<void>>();
+    auto drained = done->get_future();
+    post([done] { done->set_value(); });
+    drained.wait();
 }
 
 // ---- windows ------------------------------------------------------------------------------
 
-void TestWindowSystem::attach(PageHost host) { host_ = std::move(host); }
+namespace {
+
+constexpr std::string_view kDeliveryStart = "window.__HOST__&&window.__HOST__.__deliver(";
+constexpr std::string_view kDeliveryEnd = ");";
+
+// What a page's __HOST__ receives from a delivery script: the event's name and payload.
+std::pair<std::string, Json> delivered_event(const std::string& script) {
+    const std::string_view text(script);
+    if (text.substr(0, kDeliveryStart.size()) != kDeliveryStart ||
+        text.substr(text.size() - kDeliveryEnd.size()) != kDeliveryEnd)
+        throw std::logic_error("a test page cannot run this script: " + script);
+    const auto arguments = text.substr(kDeliveryStart.size(), text.size() - kDeliveryStart.size() - kDeliveryEnd.size());
+    const Json parsed = Json::parse("[" + std::string(arguments) + "]");
+    return {parsed.at(0).get<std::string>(), parsed.at(1)};
+}
+
+InvokeAnswer answer_of(const PageResponse& response) {
+    if (response.status == 200 && response.content_type == "application/octet-stream") return response.body;
+    Json value = Json::parse(response.body.begin(), response.body.end());
+    if (response.status == 200) return value;
+    return InvokeError{std::move(value)};
+}
+
+}  // namespace
+
+TestWindowSystem::TestWindowSystem(TestEventLoop& loop) : loop_(loop), bridge_(loop, *this, *this) {}
+
+void TestWindowSystem::attach(PageHost host) { bridge_.attach(host); }
 
 Result<void> TestWindowSystem::build_webview_window(const WindowOptions& options) {
-    std::lock_guard lock(mutex);
-    if (windows_.count(options.label)) return fail(fmt::format("a window with label `{}` already exists", options.label));
-    if (fail_create.count(options.label)) return fail(fmt::format("cannot create window {}", options.label));
-    TestWindow window;
-    window.options = options;
-    window.visible = options.visible;
-    window.focused = options.focused && options.focusable;
-    windows_.emplace(options.label, std::move(window));
-    created_.push_back(options.label);
-    history_.push_back({WindowChange::Kind::Created, options.label, std::chrono::steady_clock::now(),
-                        std::this_thread::get_id()});
-    return {};
+    return loop_.call([this, &options]() -> Result<void> {
+        std::vector<std::string> listens;
+        {
+            std::lock_guard lock(mutex);
+            if (windows_.count(options.label))
+                return fail(fmt::format("a window with label `{}` already exists", options.label));
+            if (fail_create.count(options.label)) return fail(fmt::format("cannot create window {}", options.label));
+            TestWindow window;
+            window.options = options;
+            window.uri = page_url(options.page);
+            window.visible = options.visible;
+            window.focused = options.focused && options.focusable;
+            windows_.emplace(options.label, std::move(window));
+            created_.push_back(options.label);
+            history_.push_back({WindowChange::Kind::Created, options.label, std::chrono::steady_clock::now(),
+                                std::this_thread::get_id()});
+            if (auto found = listen_on_load_.find(options.page); found != listen_on_load_.end()) listens = found->second;
+        }
+        bridge_.page_opened(options.label);
+        for (const auto& event : listens) listen_on_main(options.label, event);
+        return {};
+    });
 }
 
 bool TestWindowSystem::window_exists(const std::string& label) const {
@@ -103,12 +157,17 @@ std::vector<std::string> TestWindowSystem::window_labels() const {
 }
 
 Result<void> TestWindowSystem::close_window(const std::string& label) {
-    std::lock_guard lock(mutex);
-    if (!windows_.erase(label)) return fail(fmt::format("window {} not found", label));
-    closed_.push_back(label);
-    history_.push_back({WindowChange::Kind::Closed, label, std::chrono::steady_clock::now(),
-                        std::this_thread::get_id()});
-    return {};
+    return loop_.call([this, &label]() -> Result<void> {
+        {
+            std::lock_guard lock(mutex);
+            if (!windows_.erase(label)) return fail(fmt::format("window {} not found", label));
+            closed_.push_back(label);
+            history_.push_back({WindowChange::Kind::Closed, label, std::chrono::steady_clock::now(),
+                                std::this_thread::get_id()});
+        }
+        bridge_.page_closed(label);
+        return {};
+    });
 }
 
 namespace {
@@ -149,38 +208,111 @@ Result<void> TestWindowSystem::clear_window_backdrop(const std::string& label) {
 
 Result<void> TestWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
                                                     const Json& payload) {
-    if (fail_emit.count(label)) return fail(fmt::format("cannot send {} to {}", event, label));
-    return with_window(mutex, windows_, label, [&](TestWindow& w) {
-        w.events.emplace_back(event, payload);
-        sent_events_.push_back({label, event, payload, std::chrono::steady_clock::now()});
+    {
+        std::lock_guard lock(mutex);
+        if (fail_emit.count(label)) return fail(fmt::format("cannot send {} to {}", event, label));
+    }
+    return loop_.call([&]() -> Result<void> {
+        auto sent = bridge_.emit_to_window(label, event, payload);
+        if (sent) {
+            std::lock_guard lock(mutex);
+            sent_events_.push_back({label, event, payload, std::chrono::steady_clock::now()});
+        }
+        return sent;
     });
 }
 
 Result<void> TestWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
-    std::lock_guard lock(mutex);
-    for (auto& [label, window] : windows_) window.events.emplace_back(event, payload);
-    sent_events_.push_back({std::nullopt, event, payload, std::chrono::steady_clock::now()});
-    return {};
+    return loop_.call([&]() -> Result<void> {
+        {
+            std::lock_guard lock(mutex);
+            sent_events_.push_back({std::nullopt, event, payload, std::chrono::steady_clock::now()});
+        }
+        bridge_.emit_to_all(event, payload);
+        return {};
+    });
 }
 
-std::optional<InvokeAnswer> TestWindowSystem::invoke_payload(const std::string& label, const std::string& name,
-                                                             std::variant<Json, Bytes> payload) {
-    auto answer = std::make_shared<std::promise<InvokeAnswer>>();
+std::string TestWindowSystem::page_uri(const std::string& label) const {
+    std::lock_guard lock(mutex);
+    auto found = windows_.find(label);
+    return found == windows_.end() ? "" : found->second.uri;
+}
+
+void TestWindowSystem::evaluate_script(const std::string& label, const std::string& script) {
+    auto event = delivered_event(script);
+    std::lock_guard lock(mutex);
+    if (auto found = windows_.find(label); found != windows_.end()) found->second.events.push_back(std::move(event));
+}
+
+namespace {
+
+Bytes json_body(const Json& args) {
+    const std::string text = args.dump();
+    return Bytes(text.begin(), text.end());
+}
+
+// A call as a page of the program makes it.
+PageRequest page_request(std::string path, std::string content_type, Bytes body) {
+    return {"POST", std::move(path), std::move(content_type), std::string(kPageOrigin), std::move(body)};
+}
+
+PageRequest shell_request(const std::string& operation, const Json& args) {
+    return page_request("/" + std::string(kShellPrefix) + operation, "application/json", json_body(args));
+}
+
+PageRequest listen_request(const std::string& event, std::int64_t id) {
+    return shell_request("event.listen", {{"event", event}, {"id", id}});
+}
+
+}  // namespace
+
+std::optional<InvokeAnswer> TestWindowSystem::request(const std::string& label, PageRequest request) {
+    auto answer = std::make_shared<std::promise<PageResponse>>();
     auto future = answer->get_future();
-    CommandCall call{name, label, std::move(payload),
-                     Responder([answer](InvokeAnswer a) { answer->set_value(std::move(a)); }), std::nullopt};
-    host_.dispatch(std::move(call));
+    loop_.post([this, label, request = std::move(request), answer]() mutable {
+        const std::optional<std::string> caller = window_exists(label) ? std::optional(label) : std::nullopt;
+        bridge_.on_request(caller, std::move(request), [answer](PageResponse response) {
+            answer->set_value(std::move(response));
+        });
+    });
     if (future.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return std::nullopt;
-    return future.get();
+    return answer_of(future.get());
 }
 
 std::optional<InvokeAnswer> TestWindowSystem::invoke(const std::string& label, const std::string& name, Json args) {
-    return invoke_payload(label, name, std::move(args));
+    return request(label, page_request("/" + name, "application/json", json_body(args)));
 }
 
 std::optional<InvokeAnswer> TestWindowSystem::invoke_bytes(const std::string& label, const std::string& name,
                                                            Bytes body) {
-    return invoke_payload(label, name, std::move(body));
+    return request(label, page_request("/" + name, "application/octet-stream", std::move(body)));
+}
+
+std::optional<InvokeAnswer> TestWindowSystem::call_shell(const std::string& label, const std::string& operation,
+                                                         Json args) {
+    return request(label, shell_request(operation, args));
+}
+
+std::optional<InvokeAnswer> TestWindowSystem::listen(const std::string& label, const std::string& event) {
+    return request(label, listen_request(event, next_listener_++));
+}
+
+void TestWindowSystem::listen_on_main(const std::string& label, const std::string& event) {
+    bridge_.on_request(label, listen_request(event, next_listener_++), [](PageResponse) {});
+}
+
+Result<void> TestWindowSystem::load(const std::string& label, const std::string& uri) {
+    return loop_.call([&]() -> Result<void> {
+        auto loaded = with_window(mutex, windows_, label, [&uri](TestWindow& w) { w.uri = uri; });
+        if (loaded) bridge_.page_gone(label);
+        return loaded;
+    });
+}
+
+void TestWindowSystem::listen_on_load(const std::string& page, std::vector<std::string> events) {
+    std::lock_guard lock(mutex);
+    listen_on_load_[page] = std::move(events);
 }
 
 std::optional<TestWindow> TestWindowSystem::window(const std::string& label) const {
@@ -404,7 +536,7 @@ PlatformFactory test_platform_factory(TestFacilities& out) {
             slot.reset(facility);
         };
         keep(p.loop, new TestEventLoop, out.loop);
-        keep(p.windows, new TestWindowSystem, out.windows);
+        keep(p.windows, new TestWindowSystem(*out.loop), out.windows);
         keep(p.screens, new TestScreens, out.screens);
         keep(p.tray, new TestTray, out.tray);
         keep(p.hotkeys, new TestHotkeys, out.hotkeys);
@@ -422,6 +554,7 @@ TestApp::TestApp(std::function<void(AppBuilder&)> configure, AppContext context)
     if (context.name.empty()) context.name = "Vistrel";
     if (context.version.empty()) context.version = "1.2.0";
     if (context.identifier.empty()) context.identifier = "com.vistrel.desktop";
+    if (!context.admits) context.admits = [](const std::string&, const std::string&) { return true; };
     AppBuilder builder(test_platform_factory(facilities_));
     builder.add_plugin(init_single_instance_plugin([](const AppHandle&, std::vector<std::string>, std::string) {}))
         .add_plugin(init_global_shortcut_plugin())

@@ -2,9 +2,11 @@
 // A recording backend of the shell for unit tests: every facility keeps what it was asked
 // to do, and tests script its answers and failures. Its event loop runs on a thread of its
 // own, which plays the main thread.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -12,6 +14,7 @@
 
 #include "shell/app.hpp"
 #include "shell/command.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/platform.hpp"
 
 namespace vistrel::testing {
@@ -30,22 +33,45 @@ public:
     std::vector<int> requested_exit_codes() const;
     // Waits until every posted piece of work so far has run.
     void drain();
+    // Runs `work` on the loop thread and waits for its result (inline when already there);
+    // refused once the loop has ended.
+    template <typename F>
+    std::invoke_result_t<F> call(F work);
 
 private:
+    // Drops the work still queued, and all work posted from now on.
+    void end();
+
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
     std::thread::id main_;
     std::optional<std::optional<int>> exit_request_;  // set by the loop thread only
     std::vector<int> requested_codes_;
+    bool ended_ = false;  // work posted from then on is dropped
 };
+
+template <typename F>
+std::invoke_result_t<F> TestEventLoop::call(F work) {
+    using R = std::invoke_result_t<F>;
+    if (on_main_thread()) return work();
+    auto done = std::make_shared<std::promise<R>>();
+    auto answer = done->get_future();
+    post([done, work = std::move(work)]() mutable { done->set_value(work()); });
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return fail("o loop de eventos já terminou");
+    }
+}
 
 struct TestWindow {
     WindowOptions options;
+    std::string uri;  // of the document it shows
     bool visible = false;
     bool click_through = false;
     bool focused = false;
-    std::vector<std::pair<std::string, Json>> events;  // every event sent to it
+    std::vector<std::pair<std::string, Json>> events;  // every event its pages received, in order
     std::optional<RgbaPixels> backdrop;                // the latest still shown beneath its page
     double backdrop_dim = 0;
 };
@@ -58,7 +84,7 @@ struct WindowChange {
     std::thread::id thread;  // the thread that carried it out
 };
 
-// An event as the backend delivered it, with when it was sent.
+// An event as the program sent it, with when.
 struct SentEvent {
     std::optional<std::string> window;  // none: sent to every listening page
     std::string event;
@@ -66,8 +92,11 @@ struct SentEvent {
     std::chrono::steady_clock::time_point at;
 };
 
-class TestWindowSystem : public WindowSystem {
+// Windows whose pages are scripted by the test. Pages reach the program, and events reach the
+// pages, through the product's page bridge: events are held until a page listens.
+class TestWindowSystem : public WindowSystem, private PageBackend {
 public:
+    explicit TestWindowSystem(TestEventLoop& loop);
     void attach(PageHost host) override;
     Result<void> build_webview_window(const WindowOptions& options) override;
     bool window_exists(const std::string& label) const override;
@@ -82,25 +111,39 @@ public:
     Result<void> emit_event_to_window(const std::string& label, const std::string& event, const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
 
-    // A page of window `label` calls a command; returns its answer once given (waits up to 5 s).
+    // The page of window `label` calls a command; returns its answer once given (waits up to 5 s).
     std::optional<InvokeAnswer> invoke(const std::string& label, const std::string& name, Json args = Json::object());
     std::optional<InvokeAnswer> invoke_bytes(const std::string& label, const std::string& name, Bytes body);
+    // ... one of the shell's own operations ("event.listen", "window.close", ...).
+    std::optional<InvokeAnswer> call_shell(const std::string& label, const std::string& operation,
+                                           Json args = Json::object());
+    // ... registers a listener for `event`, as __HOST__.event.listen does.
+    std::optional<InvokeAnswer> listen(const std::string& label, const std::string& event);
+    // The window `label` loads `uri`: its page is replaced.
+    Result<void> load(const std::string& label, const std::string& uri);
+    // Every page loaded from `page` listens for `events` as soon as its window exists.
+    void listen_on_load(const std::string& page, std::vector<std::string> events);
 
     std::optional<TestWindow> window(const std::string& label) const;
     std::vector<std::string> created() const;  // labels in creation order, closed ones too
     std::vector<std::string> closed() const;
     std::vector<WindowChange> history() const;  // creations and closings in order
     std::vector<SentEvent> sent_events() const;  // events delivered, in order
-    PageHost& host() { return host_; }
 
     std::set<std::string> fail_create;  // labels whose creation fails
     std::set<std::string> fail_emit;    // labels whose events fail
     mutable std::mutex mutex;
 
 private:
-    std::optional<InvokeAnswer> invoke_payload(const std::string& label, const std::string& name,
-                                               std::variant<Json, Bytes> payload);
-    PageHost host_;
+    std::string page_uri(const std::string& label) const override;
+    void evaluate_script(const std::string& label, const std::string& script) override;
+    std::optional<InvokeAnswer> request(const std::string& label, PageRequest request);
+    void listen_on_main(const std::string& label, const std::string& event);
+
+    TestEventLoop& loop_;
+    PageBridge bridge_;  // loop thread only
+    std::map<std::string, std::vector<std::string>> listen_on_load_;
+    std::atomic<std::int64_t> next_listener_{1};
     std::map<std::string, TestWindow> windows_;
     std::vector<std::string> created_;
     std::vector<std::string> closed_;
@@ -232,7 +275,8 @@ struct TestFacilities {
 PlatformFactory test_platform_factory(TestFacilities& out);
 
 // An application on the test platform with every facility registered and its loop running on
-// a thread of its own; stops the loop when destroyed.
+// a thread of its own; stops the loop when destroyed. Unless `context` says otherwise, its
+// pages may call every shell operation.
 class TestApp {
 public:
     explicit TestApp(std::function<void(AppBuilder&)> configure = {}, AppContext context = {});

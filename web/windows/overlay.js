@@ -30,34 +30,32 @@
   const colorButton = document.getElementById('toolColor');
   const swatches = Array.from(colorPicker.querySelectorAll('.color-swatch'));
 
+  // The interaction is one mode at a time, each with its own data:
+  //   idle                            nothing selected
+  //   selecting  { startX, startY }   a new selection is being dragged out
+  //   selected                        a selection in use, no gesture going on
+  //   moving     { offsetX, offsetY } the selection follows the pointer, at this offset
+  //   resizing   { handle, origin }   the grabbed edges follow the pointer; the others stay
+  //                                   where they were in origin, the selection at the start
+  //   drawing    { stroke }           a stroke of the active tool is in progress
+  // The rest lives beside the mode: the active tool stays across strokes, and an open text
+  // box across every mode (it outlives a tool change and a dropped selection).
+  const IDLE = Object.freeze({ kind: 'idle' });
+  const SELECTED = Object.freeze({ kind: 'selected' });
+  let mode = IDLE;
+
   const state = {
-    isSelecting: false,
-    selectionDone: false,
-    startX: 0,
-    startY: 0,
     selection: null,
     currentTool: null,
     color: '#e94560',
     lineWidth: 3,
-    isDrawing: false,
-    drawStartX: 0,
-    drawStartY: 0,
     annotations: [],
     textInput: null,
-    isDragging: false,
-    dragOffsetX: 0,
-    dragOffsetY: 0,
-    isResizing: false,
-    resizeHandle: null,
-    currentPath: [],
   };
 
   let dpr = 1;
   let safeBottom = window.innerHeight;
   let safeTop = 0;
-  // The selection as it was when the current resize began: the edges that are not
-  // grabbed stay there, and a resize that ends too small goes back to it.
-  let resizeOrigin = null;
 
   // ---- geometry ----
 
@@ -137,6 +135,7 @@
     drawOverlay();
     document.body.style.opacity = '1';
     window.electronAPI.showOverlay();
+    scheduleFrost(width, height);
   }
 
   function releaseCanvases() {
@@ -147,20 +146,10 @@
   }
 
   function resetState() {
-    state.isSelecting = false;
-    state.selectionDone = false;
-    state.isDrawing = false;
-    state.isDragging = false;
-    state.isResizing = false;
-    state.startX = 0;
-    state.startY = 0;
-    state.drawStartX = 0;
-    state.drawStartY = 0;
+    mode = IDLE;
     state.selection = null;
     state.currentTool = null;
-    state.resizeHandle = null;
     state.annotations = [];
-    resizeOrigin = null;
     removeTextInput();
 
     for (const button of toolButtons) button.classList.remove('active');
@@ -171,6 +160,7 @@
 
     clearCanvas(annotationCtx);
     clearCanvas(overlayCtx);
+    clearFrost();
     document.body.style.opacity = '0';
   }
 
@@ -286,9 +276,46 @@
     showDimensions(state.selection);
   }
 
+  function dragSelection({ startX, startY }, x, y) {
+    state.selection = normalizeRect(startX, startY, x, y);
+    drawOverlay();
+    showDimensions(state.selection);
+  }
+
+  function finishSelecting() {
+    const s = state.selection;
+    if (s && isLargeEnough(s)) {
+      refreshSelection();
+      return SELECTED;
+    }
+    state.selection = null;
+    drawOverlay();
+    showDimensions(null);
+    return IDLE;
+  }
+
+  // A press on a selection in use without a tool: a handle resizes, inside moves, and
+  // anywhere else drops the selection with its drawings and starts the next one.
+  function pressSelection(x, y) {
+    const handle = getResizeHandle(x, y);
+    if (handle) {
+      overlayCanvas.style.cursor = getResizeCursor(handle);
+      return { kind: 'resizing', handle, origin: { ...state.selection } };
+    }
+    if (isInsideSelection(x, y)) {
+      overlayCanvas.style.cursor = 'grabbing';
+      return { kind: 'moving', offsetX: x - state.selection.x, offsetY: y - state.selection.y };
+    }
+    dropSelection();
+    return selectingFrom(x, y);
+  }
+
+  function selectingFrom(x, y) {
+    return { kind: 'selecting', startX: x, startY: y };
+  }
+
   function dropSelection() {
     state.selection = null;
-    state.selectionDone = false;
     state.annotations = [];
     clearCanvas(annotationCtx);
     hideToolbars();
@@ -296,29 +323,13 @@
     showDimensions(null);
   }
 
-  function finishSelecting() {
-    state.isSelecting = false;
-    const s = state.selection;
-    if (s && isLargeEnough(s)) {
-      state.selectionDone = true;
-      refreshSelection();
-    } else {
-      state.selection = null;
-      drawOverlay();
-      showDimensions(null);
-    }
+  function hoverSelection(x, y) {
+    const handle = getResizeHandle(x, y);
+    if (handle) overlayCanvas.style.cursor = getResizeCursor(handle);
+    else overlayCanvas.style.cursor = isInsideSelection(x, y) ? 'grab' : 'crosshair';
   }
 
-  function beginResize(handle) {
-    state.isResizing = true;
-    state.resizeHandle = handle;
-    resizeOrigin = { ...state.selection };
-    overlayCanvas.style.cursor = getResizeCursor(handle);
-  }
-
-  function resizeSelection(x, y) {
-    const o = resizeOrigin;
-    const handle = state.resizeHandle;
+  function resizeSelection({ handle, origin: o }, x, y) {
     let left = o.x;
     let right = o.x + o.w;
     let top = o.y;
@@ -331,96 +342,76 @@
     refreshSelection();
   }
 
-  function beginMove(x, y) {
-    state.isDragging = true;
-    state.dragOffsetX = x - state.selection.x;
-    state.dragOffsetY = y - state.selection.y;
-    overlayCanvas.style.cursor = 'grabbing';
+  // A resize that leaves a side under the minimum is undone, since an image needs at
+  // least a pixel on each side.
+  function endResize({ origin }) {
+    if (!isLargeEnough(state.selection)) {
+      state.selection = origin;
+      refreshSelection();
+    }
+    showDimensions(state.selection);
+    return SELECTED;
   }
 
-  function moveSelection(x, y) {
-    state.selection = { ...state.selection, x: x - state.dragOffsetX, y: y - state.dragOffsetY };
+  function moveSelection({ offsetX, offsetY }, x, y) {
+    state.selection = { ...state.selection, x: x - offsetX, y: y - offsetY };
     refreshSelection();
   }
 
-  // Ends a move or a resize. A resize that leaves a side under the minimum is undone,
-  // since an image needs at least a pixel on each side.
-  function endSelectionGesture() {
-    if (state.isResizing) {
-      state.isResizing = false;
-      state.resizeHandle = null;
-      if (!isLargeEnough(state.selection)) {
-        state.selection = resizeOrigin;
-        refreshSelection();
-      }
-      resizeOrigin = null;
-    } else if (state.isDragging) {
-      state.isDragging = false;
-      overlayCanvas.style.cursor = 'grab';
-    }
+  function endMove() {
+    overlayCanvas.style.cursor = 'grab';
     showDimensions(state.selection);
+    return SELECTED;
   }
 
-  function hoverCursor(x, y) {
-    const handle = getResizeHandle(x, y);
-    if (handle) return getResizeCursor(handle);
-    return isInsideSelection(x, y) ? 'grab' : 'crosshair';
+  // ---- the modes ----
+
+  // What each mode does with a press, a move and a release on the canvas, and with a tool
+  // chosen in its middle (interrupt). A handler gets the mode's data and gives the next
+  // mode, or nothing to stay. A gesture whose release fell on a bar stays open until the
+  // next release on the canvas.
+  const MODES = {
+    idle: { press: (_, x, y) => selectingFrom(x, y) },
+    selecting: { move: dragSelection, release: finishSelecting },
+    selected: {
+      selectionInUse: true,
+      press: (_, x, y) => (state.currentTool ? startDrawing(x, y) : pressSelection(x, y)),
+      move: (_, x, y) => (state.currentTool ? updateBrushCursor(x, y) : hoverSelection(x, y)),
+    },
+    // A tool chosen ends a move or a resize, so that a tool never moves the selection,
+    // and drops a stroke, so that a stroke never changes its kind.
+    moving: { selectionInUse: true, move: moveSelection, release: endMove, interrupt: endMove },
+    resizing: { selectionInUse: true, move: resizeSelection, release: endResize, interrupt: endResize },
+    drawing: {
+      selectionInUse: true,
+      press: (_, x, y) => startDrawing(x, y),
+      move: ({ stroke }, x, y) => continueDrawing(stroke, x, y),
+      release: ({ stroke }, x, y) => finishDrawing(stroke, x, y),
+      interrupt: dropStroke,
+    },
+  };
+
+  // The one place where the mode changes, besides the reset for a new capture.
+  function dispatch(event, x, y) {
+    const handler = MODES[mode.kind][event];
+    if (handler) mode = handler(mode, x, y) || mode;
   }
 
   // ---- pointer input on the overlay canvas ----
 
+  // Only the left button selects and draws; the others leave every gesture as it is.
+  const isLeftButton = (event) => event.button === 0;
+
   function onPointerDown(event) {
-    const x = event.clientX;
-    const y = event.clientY;
-    if (state.currentTool) {
-      startDrawing(x, y);
-      return;
-    }
-    if (state.isSelecting || state.isDragging || state.isResizing) return;
-    if (state.selectionDone) {
-      const handle = getResizeHandle(x, y);
-      if (handle) {
-        beginResize(handle);
-        return;
-      }
-      if (isInsideSelection(x, y)) {
-        beginMove(x, y);
-        return;
-      }
-      dropSelection();
-    }
-    state.isSelecting = true;
-    state.startX = x;
-    state.startY = y;
+    if (isLeftButton(event)) dispatch('press', event.clientX, event.clientY);
   }
 
   function onPointerMove(event) {
-    const x = event.clientX;
-    const y = event.clientY;
-    if (state.currentTool) updateBrushCursor(x, y);
-    if (state.isDrawing) {
-      continueDrawing(x, y);
-    } else if (state.isSelecting) {
-      state.selection = normalizeRect(state.startX, state.startY, x, y);
-      drawOverlay();
-      showDimensions(state.selection);
-    } else if (state.isResizing) {
-      resizeSelection(x, y);
-    } else if (state.isDragging) {
-      moveSelection(x, y);
-    } else if (state.selectionDone && !state.currentTool) {
-      overlayCanvas.style.cursor = hoverCursor(x, y);
-    }
+    dispatch('move', event.clientX, event.clientY);
   }
 
   function onPointerUp(event) {
-    if (state.isDrawing) {
-      finishDrawing(event.clientX, event.clientY);
-    } else if (state.isSelecting) {
-      finishSelecting();
-    } else if (state.isResizing || state.isDragging) {
-      endSelectionGesture();
-    }
+    if (isLeftButton(event)) dispatch('release', event.clientX, event.clientY);
   }
 
   function onWheel(event) {
@@ -436,14 +427,7 @@
 
   function selectTool(button) {
     const tool = button.dataset.tool;
-    // A gesture that a release over a bar left open ends here, so that a tool
-    // never moves or resizes the selection and a stroke never changes its kind.
-    if (state.isDragging || state.isResizing) endSelectionGesture();
-    if (state.isDrawing) {
-      state.isDrawing = false;
-      state.currentPath = [];
-      redrawAnnotations();
-    }
+    dispatch('interrupt');
     if (state.currentTool === tool) {
       state.currentTool = null;
       button.classList.remove('active');
@@ -453,8 +437,8 @@
       for (const other of toolButtons) other.classList.remove('active');
       state.currentTool = tool;
       button.classList.add('active');
-      overlayCanvas.style.cursor = tool === 'text' ? 'text' : 'crosshair';
-      if (tool === 'text') hideBrushCursor();
+      overlayCanvas.style.cursor = TOOLS[tool].cursor;
+      if (!TOOLS[tool].showsBrush) hideBrushCursor();
     }
     colorPicker.classList.remove('visible');
   }
@@ -474,7 +458,7 @@
   }
 
   function updateBrushCursor(x, y) {
-    if (!state.currentTool || state.currentTool === 'text') {
+    if (!state.currentTool || !TOOLS[state.currentTool].showsBrush) {
       hideBrushCursor();
       return;
     }
@@ -491,41 +475,65 @@
 
   // ---- drawing ----
 
-  function strokeRecord(endX, endY, path) {
-    const record = {
-      type: state.currentTool,
-      color: state.color,
-      lineWidth: state.lineWidth,
-      startX: state.drawStartX,
-      startY: state.drawStartY,
-      endX,
-      endY,
-    };
-    if (state.currentTool === 'pen') record.path = path;
-    return record;
+  // The drawing tools, by their buttons' data-tool. begin takes a press inside the selection
+  // and gives the stroke it starts, or nothing when the press does not draw (the text tool
+  // opens a text box); update follows the pointer while drawing; draw paints one record.
+  // cursor is the canvas's mouse cursor while the tool is active.
+  const strokeFrom = (x, y) => ({ startX: x, startY: y });
+  const SHAPE_TOOL = { cursor: 'crosshair', showsBrush: true, begin: strokeFrom, update: () => {} };
+  const TOOLS = {
+    pen: {
+      ...SHAPE_TOOL,
+      begin: (x, y) => ({ ...strokeFrom(x, y), path: [{ x, y }] }),
+      update: (stroke, x, y) => stroke.path.push({ x, y }),
+      draw: (ctx, record) => strokeThrough(ctx, record.path),
+    },
+    arrow: {
+      ...SHAPE_TOOL,
+      draw: (ctx, r) => drawArrow(ctx, r.startX, r.startY, r.endX, r.endY, r.color, r.lineWidth),
+    },
+    rect: {
+      ...SHAPE_TOOL,
+      draw: (ctx, r) => ctx.strokeRect(r.startX, r.startY, r.endX - r.startX, r.endY - r.startY),
+    },
+    line: {
+      ...SHAPE_TOOL,
+      draw: (ctx, r) => strokeThrough(ctx, [{ x: r.startX, y: r.startY }, { x: r.endX, y: r.endY }]),
+    },
+    text: {
+      cursor: 'text',
+      showsBrush: false,
+      begin: (x, y) => { createTextInput(x, y); },
+      draw: (ctx, record) => {
+        ctx.font = textFont(record.lineWidth);
+        ctx.textAlign = 'left';
+        ctx.textBaseline = 'alphabetic';
+        ctx.fillText(record.text, record.startX, record.startY);
+      },
+    },
+  };
+
+  // The record of a stroke ending at (endX, endY), in the ink of this moment.
+  function strokeRecord(stroke, endX, endY) {
+    return { type: state.currentTool, color: state.color, lineWidth: state.lineWidth, ...stroke, endX, endY };
   }
 
   function startDrawing(x, y) {
-    if (!isInsideSelection(x, y)) return;
-    if (state.currentTool === 'text') {
-      createTextInput(x, y);
-      return;
-    }
-    state.isDrawing = true;
-    state.drawStartX = x;
-    state.drawStartY = y;
-    if (state.currentTool === 'pen') state.currentPath = [{ x, y }];
+    if (!isInsideSelection(x, y)) return null;
+    const stroke = TOOLS[state.currentTool].begin(x, y);
+    return stroke && { kind: 'drawing', stroke };
   }
 
-  function continueDrawing(x, y) {
+  function continueDrawing(stroke, x, y) {
+    updateBrushCursor(x, y);
     const scratch = document.createElement('canvas');
     scratch.width = annotationCanvas.width;
     scratch.height = annotationCanvas.height;
     const ctx = scratch.getContext('2d');
     ctx.scale(dpr, dpr);
     redrawAnnotationsTo(ctx);
-    if (state.currentTool === 'pen') state.currentPath.push({ x, y });
-    drawRecord(ctx, strokeRecord(x, y, state.currentPath));
+    TOOLS[state.currentTool].update(stroke, x, y);
+    drawRecord(ctx, strokeRecord(stroke, x, y));
 
     clearCanvas(annotationCtx);
     annotationCtx.save();
@@ -534,51 +542,43 @@
     annotationCtx.restore();
   }
 
-  function finishDrawing(x, y) {
-    state.isDrawing = false;
-    state.annotations.push(strokeRecord(x, y, state.currentPath.slice()));
-    state.currentPath = [];
+  // The release point ends the stroke; the pen's path keeps only the points moved through.
+  function finishDrawing(stroke, x, y) {
+    state.annotations.push(strokeRecord(stroke, x, y));
     redrawAnnotations();
+    return SELECTED;
   }
 
+  function dropStroke() {
+    redrawAnnotations();
+    return SELECTED;
+  }
+
+  // The font of a text, in its box and on the canvas alike.
   function textFont(lineWidth) {
     return `${Math.max(lineWidth * 5, 16)}px 'Segoe UI', sans-serif`;
   }
 
-  function drawRecord(ctx, record) {
-    ctx.strokeStyle = record.color;
-    ctx.fillStyle = record.color;
-    ctx.lineWidth = record.lineWidth;
+  // Every drawing strokes and fills in its colour, with round caps and joins.
+  function setInk(ctx, color, lineWidth) {
+    ctx.strokeStyle = color;
+    ctx.fillStyle = color;
+    ctx.lineWidth = lineWidth;
     ctx.lineCap = 'round';
     ctx.lineJoin = 'round';
-    switch (record.type) {
-      case 'pen': {
-        const [first, ...rest] = record.path;
-        ctx.beginPath();
-        ctx.moveTo(first.x, first.y);
-        for (const point of rest) ctx.lineTo(point.x, point.y);
-        ctx.stroke();
-        break;
-      }
-      case 'line':
-        ctx.beginPath();
-        ctx.moveTo(record.startX, record.startY);
-        ctx.lineTo(record.endX, record.endY);
-        ctx.stroke();
-        break;
-      case 'arrow':
-        drawArrow(ctx, record.startX, record.startY, record.endX, record.endY, record.color, record.lineWidth);
-        break;
-      case 'rect':
-        ctx.strokeRect(record.startX, record.startY, record.endX - record.startX, record.endY - record.startY);
-        break;
-      case 'text':
-        ctx.font = textFont(record.lineWidth);
-        ctx.textAlign = 'left';
-        ctx.textBaseline = 'alphabetic';
-        ctx.fillText(record.text, record.startX, record.startY);
-        break;
-    }
+  }
+
+  // One line from the first point through each of the others in turn.
+  function strokeThrough(ctx, [first, ...rest]) {
+    ctx.beginPath();
+    ctx.moveTo(first.x, first.y);
+    for (const point of rest) ctx.lineTo(point.x, point.y);
+    ctx.stroke();
+  }
+
+  function drawRecord(ctx, record) {
+    setInk(ctx, record.color, record.lineWidth);
+    TOOLS[record.type].draw(ctx, record);
   }
 
   function redrawAnnotationsTo(ctx) {
@@ -595,11 +595,7 @@
     const head = Math.min(Math.max(3 * thickness, 12), 0.4 * length, 40);
     const angle = Math.atan2(ty - fy, tx - fx);
 
-    ctx.strokeStyle = color;
-    ctx.fillStyle = color;
-    ctx.lineWidth = thickness;
-    ctx.lineCap = 'round';
-    ctx.lineJoin = 'round';
+    setInk(ctx, color, thickness);
     ctx.beginPath();
     ctx.moveTo(fx, fy);
     ctx.lineTo(tx - 0.6 * head * Math.cos(angle), ty - 0.6 * head * Math.sin(angle));
@@ -624,7 +620,7 @@
     input.style.top = `${y - 10}px`;
     input.style.border = `1px solid ${state.color}`;
     input.style.color = state.color;
-    input.style.fontSize = `${Math.max(state.lineWidth * 5, 16)}px`;
+    input.style.font = textFont(state.lineWidth);
     input.addEventListener('keydown', (event) => {
       event.stopPropagation();
       if (event.key === 'Enter') {
@@ -725,7 +721,130 @@
       cancel();
     }
     if (event.ctrlKey && event.key === 'z') undo();
-    if (event.ctrlKey && event.key === 'c' && state.selectionDone && !state.textInput) copy();
+    if (event.ctrlKey && event.key === 'c' && MODES[mode.kind].selectionInUse && !state.textInput) copy();
+  }
+
+  // ---- frosted panels ----
+
+  // The web view draws no backdrop filter without its compositing, so the page makes the
+  // panels' backdrop itself: per blur, one small blurred copy of the dimmed capture, made once
+  // per capture after it is shown and laid under each panel's tint, fixed to the window.
+  const FROST_SCALE = 1 / 8; // copy pixels per page pixel: cheap, and a wide blur loses nothing
+  const FROST_DIM = 0.45; // the dim layer that lies behind the panels, outside the selection
+  const FROSTS = [
+    { property: '--frost-bars', blur: 40, saturation: 1.8 },
+    { property: '--frost-label', blur: 16, saturation: 1 },
+  ];
+  const rootStyle = document.documentElement.style;
+  let frostCapture = 0; // counts captures, so that a copy made for an earlier one is dropped
+
+  // Halves the canvas until it reaches the copy's size, so that every capture pixel counts.
+  function shrunkCapture(width, height) {
+    let source = screenshotCanvas;
+    let w = source.width;
+    let h = source.height;
+    const targetW = Math.max(1, Math.round(width * FROST_SCALE));
+    const targetH = Math.max(1, Math.round(height * FROST_SCALE));
+    do {
+      w = Math.max(targetW, Math.round(w / 2));
+      h = Math.max(targetH, Math.round(h / 2));
+      const next = document.createElement('canvas');
+      next.width = w;
+      next.height = h;
+      next.getContext('2d').drawImage(source, 0, 0, w, h);
+      source = next;
+    } while (w > targetW || h > targetH);
+    return source;
+  }
+
+  // One pass of a box blur along rows (step 1) or columns (step width) of RGBA pixels,
+  // edges repeated outwards.
+  function boxBlurPass(pixels, width, height, radius, horizontal) {
+    const out = new Uint8ClampedArray(pixels.length);
+    const lines = horizontal ? height : width;
+    const length = horizontal ? width : height;
+    const step = horizontal ? 4 : width * 4;
+    const size = 2 * radius + 1;
+    for (let line = 0; line < lines; line++) {
+      const base = horizontal ? line * width * 4 : line * 4;
+      for (let channel = 0; channel < 4; channel++) {
+        const at = (i) => pixels[base + Math.min(length - 1, Math.max(0, i)) * step + channel];
+        let sum = 0;
+        for (let i = -radius; i <= radius; i++) sum += at(i);
+        for (let i = 0; i < length; i++) {
+          out[base + i * step + channel] = sum / size;
+          sum += at(i + radius + 1) - at(i - radius);
+        }
+      }
+    }
+    return out;
+  }
+
+  // Three box blurs in each direction come close to a Gaussian blur of this deviation.
+  function gaussianBlur(pixels, width, height, deviation) {
+    const radius = Math.max(1, Math.round((Math.sqrt(4 * deviation * deviation + 1) - 1) / 2));
+    let out = pixels;
+    for (let pass = 0; pass < 3; pass++) {
+      out = boxBlurPass(out, width, height, radius, true);
+      out = boxBlurPass(out, width, height, radius, false);
+    }
+    return out;
+  }
+
+  // The saturate() colour matrix of CSS filters.
+  function saturate(pixels, amount) {
+    if (amount === 1) return;
+    const s = amount;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const r = pixels[i];
+      const g = pixels[i + 1];
+      const b = pixels[i + 2];
+      pixels[i] = (0.213 + 0.787 * s) * r + (0.715 - 0.715 * s) * g + (0.072 - 0.072 * s) * b;
+      pixels[i + 1] = (0.213 - 0.213 * s) * r + (0.715 + 0.285 * s) * g + (0.072 - 0.072 * s) * b;
+      pixels[i + 2] = (0.213 - 0.213 * s) * r + (0.715 - 0.715 * s) * g + (0.072 + 0.928 * s) * b;
+    }
+  }
+
+  function makeFrost(width, height) {
+    const small = shrunkCapture(width, height);
+    const ctx = small.getContext('2d');
+    ctx.fillStyle = `rgba(0, 0, 0, ${FROST_DIM})`;
+    ctx.fillRect(0, 0, small.width, small.height);
+    const dimmed = ctx.getImageData(0, 0, small.width, small.height);
+    for (const frost of FROSTS) {
+      const pixels = gaussianBlur(dimmed.data, small.width, small.height, frost.blur * FROST_SCALE);
+      saturate(pixels, frost.saturation);
+      ctx.putImageData(new ImageData(pixels, small.width, small.height), 0, 0);
+      rootStyle.setProperty(frost.property, `url("${small.toDataURL('image/png')}")`);
+    }
+    rootStyle.setProperty('--frost-size', `${width}px ${height}px`);
+  }
+
+  // After the frame that shows the capture, so that it adds nothing to the time it takes.
+  function scheduleFrost(width, height) {
+    const capture = frostCapture;
+    requestAnimationFrame(() => setTimeout(() => {
+      if (capture === frostCapture) makeFrost(width, height);
+    }, 0));
+  }
+
+  function clearFrost() {
+    frostCapture++;
+    for (const frost of FROSTS) rootStyle.removeProperty(frost.property);
+  }
+
+  // ---- the web view's own clipboard actions ----
+
+  // The web view's own copy or cut would replace what the user has on the clipboard with the
+  // page's empty text selection; on this page only the copy action writes the clipboard.
+  function isClipboardWriteKey(event) {
+    const key = event.key.toLowerCase();
+    if (event.ctrlKey && (key === 'c' || key === 'x' || key === 'insert')) return true;
+    return event.shiftKey && key === 'delete';
+  }
+
+  function refuseClipboardWriteKeys(event) {
+    if (isClipboardWriteKey(event)) event.preventDefault();
   }
 
   // ---- wiring ----
@@ -758,6 +877,8 @@
   onOwnClick(document.getElementById('btnClose'), cancel);
   document.addEventListener('click', () => colorPicker.classList.remove('visible'));
   document.addEventListener('keydown', onKeyDown);
+  // Capturing, so that it sees the keys of an open text box too.
+  window.addEventListener('keydown', refuseClipboardWriteKeys, true);
   // A closed overlay's document may wait long for a collection; its screen-sized canvases
   // should not hold their memory meanwhile.
   window.addEventListener('pagehide', releaseCanvases);

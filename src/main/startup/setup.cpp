@@ -12,6 +12,7 @@
 #include "main/startup/notify_user.hpp"
 #include "manifest/identity.hpp"
 #include "tray/create_tray.hpp"
+#include "tray/update_menu.hpp"
 #include "updater/check_for_update.hpp"
 
 namespace vistrel::app {
@@ -73,7 +74,7 @@ Result<void> setup(shell::AppHandle app) {
 
 shell::Task<void> startup_update_check_task(shell::AppHandle app, std::chrono::milliseconds delay) {
     co_await shell::async_sleep(delay);
-    co_await updater::check_for_update(std::move(app), false);
+    co_await updater::check_for_update(std::move(app), false, tray::install_update_menu);
 }
 
 }  // namespace vistrel::app

@@ -20,7 +20,11 @@ gboolean clear_background(GtkWidget*, cairo_t* cr, gpointer) {
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer hooks) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<NativeWindowHooks*>(hooks)->page_replaced();
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<NativeWindowHooks*>(hooks)->page_gone();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer hooks) {
+    static_cast<NativeWindowHooks*>(hooks)->page_gone();
 }
 
 }  // namespace
@@ -32,6 +36,7 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     gtk_widget_show(GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&NativeWindow::on_destroy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&on_load_changed), &hooks_);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), &hooks_);
 
     gtk_widget_realize(window_);
     if (!options.minimizable || !options.maximizable) {

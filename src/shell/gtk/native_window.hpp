@@ -21,7 +21,8 @@ namespace vistrel::shell::gtk {
 
 struct NativeWindowHooks {
     std::function<void()> destroyed;      // the window is gone, whoever closed it
-    std::function<void()> page_replaced;  // a new document was committed in its web view
+    // Its page is gone: a new document was committed in its web view, or its web process ended.
+    std::function<void()> page_gone;
 };
 
 class NativeWindow {

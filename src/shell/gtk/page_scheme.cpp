@@ -3,7 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/scheme_response.hpp"
-#include "shell/gtk/schemes.hpp"
+#include "shell/protocols.hpp"
 
 namespace vistrel::shell::gtk {
 namespace {

@@ -3,7 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/gtk/host_script.hpp"
-#include "shell/gtk/schemes.hpp"
+#include "shell/protocols.hpp"
 
 namespace vistrel::shell::gtk {
 namespace {
@@ -16,6 +16,12 @@ WebKitUserContentManager* new_content_manager() {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     return content;
+}
+
+// No page of the program has a context menu: the web view's own offers "Reload" and editing
+// actions that would reload or copy from the program's pages.
+gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
 }
 
 }  // namespace
@@ -46,7 +52,9 @@ WebContext::~WebContext() {
 }
 
 WebKitWebView* WebContext::new_web_view() {
-    return WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(process_holder_));
+    WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(process_holder_));
+    g_signal_connect(view, "context-menu", G_CALLBACK(&refuse_context_menu), nullptr);
+    return view;
 }
 
 }  // namespace vistrel::shell::gtk

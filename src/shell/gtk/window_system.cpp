@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/main_thread_call.hpp"
-#include "shell/gtk/schemes.hpp"
+#include "shell/protocols.hpp"
 
 namespace vistrel::shell::gtk {
 namespace {
@@ -23,7 +23,7 @@ Result<void> missing(const std::string& label) { return fail(fmt::format("janela
 
 }  // namespace
 
-GtkWindowSystem::GtkWindowSystem(GtkEventLoop& loop) : loop_(loop) {}
+GtkWindowSystem::GtkWindowSystem(GtkEventLoop& loop) : loop_(loop), bridge_(loop, *this, *this) {}
 
 GtkWindowSystem::~GtkWindowSystem() {
     windows_.clear();
@@ -31,12 +31,13 @@ GtkWindowSystem::~GtkWindowSystem() {
 }
 
 void GtkWindowSystem::attach(PageHost host) {
-    host_ = std::move(host);
-    set_default_icon(host_.default_icon);
+    bridge_.attach(host);
+    set_default_icon(host.default_icon);
     backdrop_shifts_ = WindowBackdrop::shifts_for(gdk_screen_get_default());
-    web_ = std::make_unique<WebContext>(host_.serve_page, [this](std::shared_ptr<IpcRequest> request, IpcCall call) {
-        on_page_call(std::move(request), std::move(call));
-    });
+    web_ = std::make_unique<WebContext>(std::move(host.serve_page),
+                                        [this](WebKitWebView* view, PageRequest request, PageReply reply) {
+                                            on_page_request(view, std::move(request), std::move(reply));
+                                        });
 }
 
 Result<void> GtkWindowSystem::build_webview_window(const WindowOptions& options) {
@@ -54,10 +55,11 @@ Result<void> GtkWindowSystem::build_on_main(const WindowOptions& options) {
     const std::string label = options.label;
     NativeWindowHooks hooks{
         [this, label] { forget(label); },
-        [this, label] { events_.page_replaced(label); },
+        [this, label] { bridge_.page_gone(label); },
     };
     auto window = std::make_shared<NativeWindow>(options, web_->new_web_view(), std::move(hooks));
     windows_.emplace(label, window);
+    bridge_.page_opened(label);
     window->load(page_url(options.page));
     return {};
 }
@@ -79,7 +81,7 @@ GtkWindowSystem::WindowPtr GtkWindowSystem::find(const std::string& label) const
 
 void GtkWindowSystem::forget(const std::string& label) {
     windows_.erase(label);
-    events_.forget(label);
+    bridge_.page_closed(label);
     {
         std::lock_guard lock(labels_mutex_);
         labels_.erase(label);
@@ -126,22 +128,30 @@ Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(label, [](NativeWindow& window) { window.clear_backdrop(); });
 }
 
-void GtkWindowSystem::deliver(NativeWindow& window, const std::string& event, const Json& payload) {
-    const auto dump = [](const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    window.evaluate(fmt::format("window.__HOST__&&window.__HOST__.__deliver({},{});", dump(Json(event)), dump(payload)));
+std::string GtkWindowSystem::page_uri(const std::string& label) const {
+    auto window = find(label);
+    return window ? window->current_uri() : "";
+}
+
+void GtkWindowSystem::evaluate_script(const std::string& label, const std::string& script) {
+    if (auto window = find(label)) window->evaluate(script);
+}
+
+void GtkWindowSystem::on_page_request(WebKitWebView* view, PageRequest request, PageReply reply) {
+    std::optional<std::string> label;
+    for (const auto& [candidate, window] : windows_)
+        if (window->view() == view) label = candidate;
+    bridge_.on_request(label, std::move(request), std::move(reply));
 }
 
 Result<void> GtkWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
                                                    const Json& payload) {
-    return with_window(label, [this, &label, &event, &payload](NativeWindow& window) {
-        if (events_.deliver_or_hold(label, event, payload)) deliver(window, event, payload);
-    });
+    return call_on_main_thread(loop_, [&] { return bridge_.emit_to_window(label, event, payload); });
 }
 
 Result<void> GtkWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
-    return call_on_main_thread(loop_, [this, &event, &payload]() -> Result<void> {
-        for (auto& [label, window] : windows_)
-            if (events_.listening(label, event)) deliver(*window, event, payload);
+    return call_on_main_thread(loop_, [&]() -> Result<void> {
+        bridge_.emit_to_all(event, payload);
         return {};
     });
 }

@@ -1,32 +1,27 @@
 #pragma once
-// Windows of web views on GTK, one shared web process, and the pages' way back to the program.
+// Windows of web views on GTK, one shared web process, and the pages' way back to the program
+// through the page bridge, for which this is the WebKit backend.
 //
 // - Every operation may be called from any thread; off the main thread it runs there and the
 //   caller waits. Label lookups read a registry of their own and never wait.
 // - A transparent window on a screen without a compositing manager is mapped only once the
 //   program shows it, focuses it or switches its click-through off (see native_window.hpp).
-// - Events sent to a window whose page has not yet listened for that name are held for that
-//   window (up to EventHub::kHeldPerWindow) and delivered when its page registers a listener.
-//   Events sent to every page go only to pages that listen at that moment.
-// - A page calls commands and the shell's operations through the command scheme; the calling
-//   window is the one whose web view made the request, and only pages served by the page
-//   scheme may call at all. Shell operations pass through PageHost::admits.
+// - A page's request is the bridge's call from the window whose web view made it.
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
-#include "shell/gtk/event_hub.hpp"
 #include "shell/gtk/event_loop.hpp"
-#include "shell/gtk/ipc_scheme.hpp"
 #include "shell/gtk/native_window.hpp"
 #include "shell/gtk/web_context.hpp"
+#include "shell/page_bridge.hpp"
 #include "shell/platform.hpp"
 
 namespace vistrel::shell::gtk {
 
-class GtkWindowSystem : public WindowSystem {
+class GtkWindowSystem : public WindowSystem, private PageBackend {
 public:
     explicit GtkWindowSystem(GtkEventLoop& loop);
     ~GtkWindowSystem() override;
@@ -50,26 +45,21 @@ public:
 private:
     using WindowPtr = std::shared_ptr<NativeWindow>;
 
+    std::string page_uri(const std::string& label) const override;
+    void evaluate_script(const std::string& label, const std::string& script) override;
+
     Result<void> build_on_main(const WindowOptions& options);
     // Runs `change` on the main thread with the window `label`.
     template <typename F>
     Result<void> with_window(const std::string& label, F change);
     WindowPtr find(const std::string& label) const;
     void forget(const std::string& label);
-    void deliver(NativeWindow& window, const std::string& event, const Json& payload);
-
-    // window_ipc.cpp: a page's call, on the main thread.
-    void on_page_call(std::shared_ptr<IpcRequest> request, IpcCall call);
-    void dispatch_command(const std::string& label, const WindowPtr& window,
-                          std::shared_ptr<IpcRequest> request, IpcCall call);
-    Result<void> run_shell_operation(const std::string& label, NativeWindow& window, const std::string& operation,
-                                     const Json& args);
+    void on_page_request(WebKitWebView* view, PageRequest request, PageReply reply);
 
     GtkEventLoop& loop_;
-    PageHost host_;
+    PageBridge bridge_;  // main thread only
     std::unique_ptr<WebContext> web_;
     std::map<std::string, WindowPtr> windows_;  // main thread only
-    EventHub events_;                           // main thread only
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;
     PixelShifts backdrop_shifts_;  // set once by attach

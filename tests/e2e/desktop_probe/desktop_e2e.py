@@ -3,151 +3,41 @@
 
 Usage: desktop_e2e.py <desktop_probe> <desktop_test_helper> <case>
 
-Each case starts its own X server (Xvfb -displayfd) and whatever else it needs (a private
-session bus, a notification daemon, a tray host), drives the probe through its command
-lines and the desktop through xdotool, and reads the results back with the desktop's own
-tools (xwininfo, xprop, xclip, dunstctl).
+Each case starts its own X session (tests/e2e/lib) in a private home, with whatever else it needs
+(a private session bus, a notification daemon, a tray host), drives the probe through its command
+lines and the desktop through xdotool, and reads the results back with the desktop's own tools
+(xwininfo, xprop, xclip, dunstctl).
 """
 import json
 import os
 import queue
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib.program import UserHome  # noqa: E402
+from lib.status_notifier import ITEM, MENU, StatusNotifierHost  # noqa: E402
+from lib.tray import embedded_icon, pick_menu_entry, windows_of_type  # noqa: E402
+from lib.x_session import WAIT, XSession, wait_until  # noqa: E402
+
 PROBE, HELPER, CASE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
-WAIT = 15  # seconds any single answer or event may take before the case fails
-
-
-class Failure(Exception):
-    pass
 
 
 def check(condition, message):
     if not condition:
-        raise Failure(message)
+        raise AssertionError(message)
 
 
-def eventually(probe_fn, what, timeout=WAIT):
-    """Polls probe_fn until it returns something true; that value is returned."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe_fn()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure(f"timed out waiting for {what}")
-        time.sleep(0.05)
-
-
-class Session:
-    """A private desktop: X server, environment and every process started for the case."""
-
-    def __init__(self):
-        self.folder = tempfile.mkdtemp(prefix="vistrel-desktop-")
-        self.processes = []
-        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_", "DISPLAY", "WAYLAND"))}
-        env.update(
-            HOME=self.path("home"),
-            XDG_CONFIG_HOME=self.path("config"),
-            XDG_DATA_HOME=self.path("data"),
-            XDG_CACHE_HOME=self.path("cache"),
-            XDG_RUNTIME_DIR=self.path("runtime"),
-            NO_AT_BRIDGE="1",
-            GSETTINGS_BACKEND="memory",
-            GDK_BACKEND="x11",
-            # No session bus unless a case starts one; an unreachable address also stops
-            # the D-Bus library from launching one on its own.
-            DBUS_SESSION_BUS_ADDRESS="unix:path=" + self.path("no-bus", make=False),
-        )
-        os.chmod(env["XDG_RUNTIME_DIR"], 0o700)
-        self.env = env
-        self.start_x()
-
-    def path(self, *parts, make=True):
-        p = os.path.join(self.folder, *parts)
-        if make:
-            os.makedirs(p, exist_ok=True)
-        return p
-
-    def log(self, name):
-        """A file that keeps a process's output, shown when the case fails."""
-        return open(os.path.join(self.path("logs"), name), "w")
-
-    def check_probe_logs(self):
-        """GTK reports misuse (wrong thread, bad object) as criticals; none may appear."""
-        logs = self.path("logs")
-        for name in sorted(os.listdir(logs)):
-            with open(os.path.join(logs, name)) as f:
-                text = f.read()
-            check(not name.startswith("probe") or "CRITICAL" not in text, f"{name} logged: {text[-2000:]}")
-
-    def show_logs(self):
-        logs = self.path("logs")
-        for name in sorted(os.listdir(logs)):
-            with open(os.path.join(logs, name)) as f:
-                print(f"--- {name}\n{f.read()[-3000:]}", file=sys.stderr)
-
-    def spawn(self, argv, **kwargs):
-        kwargs.setdefault("env", self.env)
-        kwargs.setdefault("stdout", subprocess.DEVNULL)
-        kwargs.setdefault("stderr", subprocess.DEVNULL)
-        process = subprocess.Popen(argv, **kwargs)
-        self.processes.append(process)
-        return process
-
-    def run(self, *argv, check_status=True, binary=False):
-        done = subprocess.run(argv, env=self.env, capture_output=True, timeout=WAIT, text=not binary)
-        if check_status and done.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed ({done.returncode}): {done.stderr}")
-        return done.stdout
-
-    def start_x(self):
-        read_end, write_end = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                   pass_fds=(write_end,), stderr=self.log("xvfb"))
-        os.close(write_end)
-        with os.fdopen(read_end) as displayfd:
-            number = displayfd.readline().strip()
-        check(number.isdigit(), "the X server did not start")
-        self.env["DISPLAY"] = ":" + number
-
-    def start_bus(self):
-        """A session bus that starts no services on demand, so only what a case runs is there."""
-        config = os.path.join(self.folder, "bus.conf")
-        with open(config, "w") as f:
-            f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path={self.path("bus-socket")}/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-""")
-        bus = self.spawn(["dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"],
-                         stdout=subprocess.PIPE, text=True)
-        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
-
-    def close(self):
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        shutil.rmtree(self.folder, ignore_errors=True)
+def check_probe_logs(session):
+    """GTK reports misuse (wrong thread, bad object) as criticals; none may appear."""
+    for name in sorted(os.listdir(session.logs_folder)):
+        with open(os.path.join(session.logs_folder, name), errors="replace") as f:
+            text = f.read()
+        check(not name.startswith("probe") or "CRITICAL" not in text, f"{name} logged: {text[-2000:]}")
 
 
 class Probe:
@@ -155,8 +45,7 @@ class Probe:
 
     def __init__(self, session, env=None, cwd=None):
         self.process = session.spawn([PROBE], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
-                                     env=env or session.env, cwd=cwd,
-                                     stderr=session.log(f"probe-{len(session.processes)}"))
+                                     env=env or session.env, cwd=cwd, log=f"probe-{len(session.processes)}")
         self.replies = queue.Queue()
         self.events = []
         self.lock = threading.Lock()
@@ -180,7 +69,7 @@ class Probe:
         try:
             return self.replies.get(timeout=timeout)
         except queue.Empty:
-            raise Failure("the probe did not answer in time")
+            raise AssertionError("the probe did not answer in time")
 
     def call(self, command):
         self.send(command)
@@ -199,7 +88,7 @@ class Probe:
         def arrived():
             with self.lock:
                 return len(self.events) >= len(expected)
-        eventually(arrived, f"events {expected}")
+        wait_until(arrived, f"events {expected}")
         with self.lock:
             got, self.events = self.events[:len(expected)], self.events[len(expected):]
         check(got == expected, f"events {got}, expected {expected}")
@@ -212,37 +101,13 @@ class Probe:
 
 # ---------------------------------------------------------------- tray
 
-def window_ids(session, *search):
-    return session.run("xdotool", "search", *search, check_status=False).split()
-
-
-def popup_menus(session):
-    """Mapped popup-menu windows on the screen."""
-    found = []
-    for line in session.run("xwininfo", "-root", "-children").splitlines():
-        if not line.strip().startswith("0x"):
-            continue  # the header lines name the root and its parent
-        word = line.split()[0]
-        kind = session.run("xprop", "-id", word, "_NET_WM_WINDOW_TYPE", check_status=False)
-        state = session.run("xwininfo", "-id", word, check_status=False)
-        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and "IsViewable" in state:
-            found.append(word)
-    return found
-
-
-def pick_first_menu_entry(session, probe):
-    session.run("xdotool", "click", "3")
+def pick_first_menu_entry(session, probe, icon):
+    pick_menu_entry(session, icon, 0)
     probe.take_events(["icon Right Down main"])
-    eventually(lambda: popup_menus(session), "the tray menu to open")
-    session.run("xdotool", "key", "Down", "Return")
-    eventually(lambda: not popup_menus(session), "the tray menu to close")
 
 
-def case_tray(session):
-    session.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                   "--height", "32", "--transparent", "false", "--SetDockType", "false", "--expand", "false"],
-                  stderr=session.log("trayer"))
-    panel = eventually(lambda: window_ids(session, "--classname", "panel"), "the tray host's panel")[0]
+def case_tray(session, home):
+    panel = session.start_tray()
     probe = Probe(session)
     probe.expect("find main-tray", "ok false")
     probe.expect("menu-handlers", "ok")
@@ -251,11 +116,7 @@ def case_tray(session):
     probe.expect_error("tray", "already exists")
 
     # Embedded: the probe's icon window sits inside the tray host's window tree.
-    def embedded_icon():
-        for line in session.run("xwininfo", "-tree", "-id", panel).splitlines():
-            if '("desktop_probe"' in line:
-                return str(int(line.split()[0], 16))
-    icon = eventually(embedded_icon, "the icon to be embedded in the tray host")
+    icon = embedded_icon(session, panel, "desktop_probe")
 
     # Left click: down on press, up on release, and nothing in between while held.
     session.run("xdotool", "mousemove", "--window", icon, "12", "12")
@@ -264,15 +125,15 @@ def case_tray(session):
     probe.expect_quiet()
     session.run("xdotool", "mouseup", "1")
     probe.take_events(["icon Left Up main"])
-    check(not popup_menus(session), "a left click opened the menu")
+    check(not windows_of_type(session, "POPUP_MENU"), "a left click opened the menu")
 
     # Right click opens the menu; a click on an entry reaches both handlers in order.
-    pick_first_menu_entry(session, probe)
+    pick_first_menu_entry(session, probe, icon)
     probe.take_events(["menu A capture", "menu B capture"])
 
     # The menu can be replaced as a whole.
     probe.expect("update-menu 9.9.9", "ok")
-    pick_first_menu_entry(session, probe)
+    pick_first_menu_entry(session, probe, icon)
     probe.take_events(["menu A do_update", "menu B do_update"])
 
     probe.expect("tooltip main-tray|Vistrel — PrintScreen ou Ctrl+Shift+S", "ok")
@@ -280,9 +141,43 @@ def case_tray(session):
     probe.expect_error("update-menu-of-nothing", "unknown command")
 
 
+def case_tray_status_notifier(session, home):
+    """The same facility through a tray host on the session bus: the icon as a StatusNotifierItem."""
+    session.start_bus()
+    host = StatusNotifierHost(session, os.path.join(os.path.dirname(PROBE), "status_notifier_host"))
+    probe = Probe(session)
+    probe.expect("menu-handlers", "ok")
+    probe.expect("tray", "ok")
+    item = host.wait_for_item()
+
+    # The host's clicks arrive as the classic icon's mouse clicks would: left for Activate,
+    # middle for SecondaryActivate; scrolling is no click.
+    item.activate()
+    probe.take_events(["icon Left Down main", "icon Left Up main"])
+    item.call("SecondaryActivate", "(0, 0)")
+    probe.take_events(["icon Middle Down main", "icon Middle Up main"])
+    item.call("Scroll", "(120, 'vertical')")
+    probe.expect_quiet()
+
+    # A menu click reaches both handlers in order; the menu can be replaced as a whole.
+    item.click("Capturar Tela")
+    probe.take_events(["menu A capture", "menu B capture"])
+    host.mark()
+    probe.expect("update-menu 9.9.9", "ok")
+    host.wait_for_signal(MENU, "LayoutUpdated")
+    entries = ["Atualizar para v9.9.9", "-", "Capturar Tela", "Configurações", "-", "Sair"]
+    check([label for _id, label in item.menu_entries()] == entries, f"menu {item.menu_entries()}")
+    item.click("Atualizar para v9.9.9")
+    probe.take_events(["menu A do_update", "menu B do_update"])
+
+    probe.expect("tooltip main-tray|Vistrel — PrintScreen ou Ctrl+Shift+S", "ok")
+    host.wait_for_signal(ITEM, "NewToolTip")
+    check(item.properties()["ToolTip"][2] == "Vistrel — PrintScreen ou Ctrl+Shift+S", "the tooltip was not replaced")
+
+
 # ---------------------------------------------------------------- hotkeys
 
-def case_hotkeys(session):
+def case_hotkeys(session, home):
     probe = Probe(session)
     probe.expect("registered PrintScreen", "ok false")
     probe.expect_error("hotkey Print", "unknown key name")
@@ -338,23 +233,12 @@ def case_hotkeys(session):
 
 # ---------------------------------------------------------------- notifications
 
-def notification_service_owned(session):
-    out = session.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                      "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.Notifications")
-    return "boolean true" in out
-
-
-def case_notifications(session):
-    session.start_bus()
-    config = os.path.join(session.folder, "dunstrc")
-    with open(config, "w") as f:
-        f.write("[global]\n    timeout = 0\n")
-    dunst = session.spawn(["dunst", "-config", config], stderr=session.log("dunst"))
-    eventually(lambda: notification_service_owned(session), "the notification daemon")
+def case_notifications(session, home):
+    dunst = session.start_notifications()
 
     probe = Probe(session)
     probe.expect("notify Vistrel|Imagem copiada!", "ok")
-    eventually(lambda: session.run("dunstctl", "count", "displayed").strip() == "1", "the notification to show")
+    wait_until(lambda: session.run("dunstctl", "count", "displayed").strip() == "1", "the notification to show")
     session.run("dunstctl", "close-all")
     history = json.loads(session.run("dunstctl", "history"))["data"][0]
     check([(n["summary"]["data"], n["body"]["data"]) for n in history] == [("Vistrel", "Imagem copiada!")],
@@ -363,7 +247,7 @@ def case_notifications(session):
     # The daemon gone, with nothing on the bus to start in its place: an error, at once.
     dunst.terminate()
     dunst.wait(timeout=WAIT)
-    eventually(lambda: not notification_service_owned(session), "the daemon to leave the bus")
+    wait_until(lambda: not session.bus_name_owned("org.freedesktop.Notifications"), "the daemon to leave the bus")
     probe.expect_error("notify Vistrel|sem serviço", "could not be shown")
 
     # A service that takes the call and never answers: an error after the short wait.
@@ -373,7 +257,7 @@ def case_notifications(session):
     silent.stdin.close()
 
     # No session bus at all.
-    no_bus = dict(session.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + session.path("no-bus", make=False))
+    no_bus = dict(session.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(session.folder, "no-bus"))
     Probe(session, env=no_bus).expect_error("notify Vistrel|sem barramento", "could not be shown")
 
 
@@ -419,7 +303,7 @@ def clipboard(session, target):
     return session.run("xclip", "-selection", "clipboard", "-t", target, "-o", binary=True)
 
 
-def case_clipboard(session):
+def case_clipboard(session, home):
     probe = Probe(session)
     text = "Olá, mundo — ✓ https://exemplo.com/i/abc"
     probe.expect("text " + text, "ok")
@@ -445,7 +329,7 @@ def case_clipboard(session):
 # ---------------------------------------------------------------- save dialog
 
 def answer_dialog(session, *keys, typed=None):
-    dialog = eventually(lambda: window_ids(session, "--onlyvisible", "--name", "^Salvar Screenshot$"),
+    dialog = wait_until(lambda: session.window_ids("--onlyvisible", "--name", "^Salvar Screenshot$"),
                         "the save dialog")[0]
     session.run("xdotool", "windowfocus", "--sync", dialog)
     time.sleep(0.5)  # the chooser finishes setting itself up after it is mapped
@@ -455,7 +339,7 @@ def answer_dialog(session, *keys, typed=None):
     session.run("xdotool", "key", *keys)
 
 
-def case_dialog(session):
+def case_dialog(session, home):
     saves = session.path("saves")
     probe = Probe(session, cwd=saves)
     ask = "save Salvar Screenshot|screenshot-1700000000000.png"
@@ -478,8 +362,8 @@ def case_dialog(session):
     open(existing, "w").close()
     probe.send(ask)
     answer_dialog(session, "Return", typed=existing)
-    dialog = window_ids(session, "--onlyvisible", "--name", "^Salvar Screenshot$")
-    question = eventually(lambda: [w for w in window_ids(session, "--onlyvisible", "--class", "desktop_probe")
+    dialog = session.window_ids("--onlyvisible", "--name", "^Salvar Screenshot$")
+    question = wait_until(lambda: [w for w in session.window_ids("--onlyvisible", "--class", "desktop_probe")
                                    if w not in dialog], "the overwrite question")
     session.run("xdotool", "windowfocus", "--sync", question[0])
     session.run("xdotool", "key", "Escape")
@@ -489,22 +373,14 @@ def case_dialog(session):
 
 # ---------------------------------------------------------------- opener
 
-def case_opener(session):
+def case_opener(session, home):
     record = os.path.join(session.folder, "opened")
-    handler = os.path.join(session.folder, "handler.sh")
-    with open(handler, "w") as f:
-        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" > '{record}'\n")
-    os.chmod(handler, 0o755)
-    with open(os.path.join(session.path("data", "applications"), "vistrel-test-handler.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Handler\n"
-                f"Exec={handler} %u\nMimeType=x-scheme-handler/vistreltest;\n")
-    with open(os.path.join(session.path("config"), "mimeapps.list"), "w") as f:
-        f.write("[Default Applications]\nx-scheme-handler/vistreltest=vistrel-test-handler.desktop\n")
+    home.install_url_handler(["vistreltest"], record)
 
     probe = Probe(session)
     url = "vistreltest://exemplo/download?v=1.2.0&x=$(touch /tmp/nunca)"
     probe.expect("open " + url, "ok")
-    opened = eventually(lambda: os.path.exists(record) and open(record).read(), "the handler to start")
+    opened = wait_until(lambda: os.path.exists(record) and open(record).read(), "the handler to start")
     check(opened == url + "\n", f"the handler got {opened!r}")
     probe.expect_error("open semhandler://exemplo", "cannot open")
     probe.expect_error("open não é um endereço", "is not a URL")
@@ -512,9 +388,9 @@ def case_opener(session):
 
 # ---------------------------------------------------------------- autostart
 
-def case_autostart(session):
+def case_autostart(session, home):
     probe = Probe(session)
-    entry = os.path.join(session.env["XDG_CONFIG_HOME"], "autostart", "vistrel.desktop")
+    entry = os.path.join(home.env["XDG_CONFIG_HOME"], "autostart", "vistrel.desktop")
     probe.expect("autostart status", "ok false")
     probe.expect("autostart enable", "ok")
     probe.expect("autostart status", "ok true")
@@ -532,16 +408,18 @@ def main():
     if not case:
         print(f"unknown case {CASE}", file=sys.stderr)
         return 2
-    session = Session()
+    session, home = XSession(), UserHome()
+    session.env.update(home.env)  # every process of the case lives in the private home
     try:
-        case(session)
-        session.check_probe_logs()
-    except Failure as failure:
+        case(session, home)
+        check_probe_logs(session)
+    except AssertionError as failure:
         print(f"FAIL {CASE}: {failure}", file=sys.stderr)
-        session.show_logs()
+        print(session.logs(), file=sys.stderr)
         return 1
     finally:
         session.close()
+        home.remove()
     print(f"PASS {CASE}")
     return 0
 

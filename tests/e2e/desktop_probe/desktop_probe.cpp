@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "log/log.hpp"
 #include "shell/embedded_rgba.hpp"
 #include "shell/gtk/desktop_facilities.hpp"
 #include "shell/keys/key_names.hpp"
@@ -136,6 +137,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     gtk_thread = std::this_thread::get_id();
+    // The facilities' log records go to standard error: standard output carries the replies.
+    vistrel::log::configure({.to_stdout = false});
+    vistrel::log::add_observer([](const vistrel::log::Record& record) {
+        std::fprintf(stderr, "%s\n", record.message.c_str());
+    });
     Platform platform;
     add_desktop_facilities(platform);
 

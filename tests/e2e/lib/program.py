@@ -46,6 +46,22 @@ class UserHome:
     def config_folder(self):
         return os.path.join(self.env["XDG_CONFIG_HOME"], IDENTIFIER)
 
+    def install_url_handler(self, schemes, record):
+        """Makes a script the default handler of these URL schemes; it only appends the URLs it is
+        asked to open to the file `record`, one a line."""
+        handler = os.path.join(self.folder, "url-handler.sh")
+        with open(handler, "w") as f:
+            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % record)
+        os.chmod(handler, 0o755)
+        applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, "e2e-url-handler.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=URL handler\nExec=%s %%u\nMimeType=%s\n" % (
+                handler, "".join("x-scheme-handler/%s;" % scheme for scheme in schemes)))
+        with open(os.path.join(self.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(
+                "x-scheme-handler/%s=e2e-url-handler.desktop\n" % scheme for scheme in schemes))
+
     def remove(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -58,6 +74,16 @@ class Launch:
     stderr: str
     started: float  # monotonic times just before it was started and once it had ended
     ended: float
+
+
+def start_readers(process, read_output, errors):
+    """Threads that read a process's standard output (`read_output`, to its end) and collect its
+    standard error in the list `errors` as they come, so that neither pipe ever fills."""
+    readers = [threading.Thread(target=read_output, daemon=True),
+               threading.Thread(target=lambda: errors.extend(process.stderr), daemon=True)]
+    for reader in readers:
+        reader.start()
+    return readers
 
 
 def run_program(env, *args, timeout=WAIT, executable=None):
@@ -83,10 +109,7 @@ class Program:
         self.process = subprocess.Popen([self.executable], env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                                         start_new_session=True)
-        self.readers = [threading.Thread(target=self._read, daemon=True),
-                        threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
-        for reader in self.readers:
-            reader.start()
+        self.readers = start_readers(self.process, self._read, self.errors)
 
     def _read(self):
         for line in self.process.stdout:

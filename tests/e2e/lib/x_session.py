@@ -222,17 +222,17 @@ class XSession:
         geometry = "%dx%d+%d+%d" % (width or self.width, height or self.height, x, y)
         return self.run("import", "-window", "root", "-crop", geometry, "-depth", "8", "rgba:-", binary=True)
 
-    def show_picture(self, seed=1, colours=(b"\xff\x80\x10", b"\x10\x40\xc0")):
-        """Covers the screen with a window (ImageMagick's display) showing 8×8 cells of two colours
-        in a seeded random order: no two places look alike, so a shifted or swapped copy shows.
+    def show_picture(self, seed=1, colours=(b"\xff\x80\x10", b"\x10\x40\xc0"), cell=8):
+        """Covers the screen with a window (ImageMagick's display) showing `cell`×`cell` cells of two
+        colours in a seeded random order: no two places look alike, so a shifted or swapped copy shows.
         A window rather than the root's background, so that a compositor shows it as it is.
         Returns the screen's RGBA pixels once they are the picture's. Do not click it: a click
         opens display's menu."""
         choose = random.Random(seed).choice
         rows = []
-        for _ in range(0, self.height, 8):
-            row = b"".join(choose(colours) * 8 for _ in range(0, self.width, 8))[:self.width * 3]
-            rows.append(row * min(8, self.height - len(rows) * 8))
+        for top in range(0, self.height, cell):
+            row = b"".join(choose(colours) * cell for _ in range(0, self.width, cell))[:self.width * 3]
+            rows.append(row * min(cell, self.height - top))
         rgb = b"".join(rows)
         path = os.path.join(self.folder, "picture.ppm")
         with open(path, "wb") as f:

@@ -8,18 +8,13 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import overlay  # noqa: E402
-from lib.program import Program, UserHome  # noqa: E402
-from lib.x_session import ButtonWatcher, PixelReader, XSession, wait_until  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.resident import (ANY_PATH, FAST_PATH, PRELOADED, READY, REFUSED, SHOWN, end_capture,  # noqa: E402
+                          start_capture)
+from lib.x_session import ButtonWatcher, PixelReader, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 WATCHER = (40, 620, 160, 120)  # an ordinary window under the overlay: x, y, width, height
-READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
-FAST_PATH = r"do_start_capture: fast path — 1 overlay\(s\) pré-carregado\(s\)$"
-ANY_PATH = r"do_start_capture: (fast|slow) path"
-SHOWN = r"show_overlay: overlay-0$"
-PRELOADED = r"preload: overlay overlay-0 criado$"
-REFUSED = r"\[DEBUG\] do_start_capture: já capturando, ignorado$"
 
 
 class CaptureTests:
@@ -28,19 +23,14 @@ class CaptureTests:
 
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.x.close)
+        cls.x = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.x.show_picture()
         if cls.compositor:
             cls.x.start_compositor()
         # Mapped before the program starts, so the overlay lies above it.
         cls.watcher = ButtonWatcher(cls.x, *WATCHER)
         cls.desktop = cls.x.screen_pixels()
-        cls.home = UserHome()
-        cls.addClassCleanup(cls.home.remove)
-        cls.program = Program(cls.x, cls.home)
-        cls.addClassCleanup(cls.program.stop)
-        cls.program.wait_for_log(READY)
+        cls.program = fixtures.resident(cls, cls.x, fixtures.user_home(cls))
 
     def setUp(self):
         self.assertTrue(self.program.alive(), self.program.describe())
@@ -59,16 +49,10 @@ class CaptureTests:
         wait_until(lambda: self.x.screen_pixels() == self.desktop, "the screen to show the desktop as it was")
 
     def start_capture(self):
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        self.program.wait_for_log(FAST_PATH)
-        self.program.wait_for_log(SHOWN)
-        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
+        start_capture(self.x, self.program, FAST_PATH)
 
     def end_capture(self):
-        """Escape; waits for the fresh overlay's page to be ready."""
-        self.x.run("xdotool", "key", "Escape")
-        self.program.wait_for_logs(PRELOADED, READY)
+        end_capture(self.x, self.program)
 
     def click_watcher(self):
         x, y, width, height = WATCHER

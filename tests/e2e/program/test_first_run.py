@@ -6,27 +6,18 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib.notifications import Notifications  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import DEFAULT_SETTINGS, settings_path, start_resident  # noqa: E402
-from lib.x_session import XSession  # noqa: E402
-
-WELCOME = ("Vistrel iniciado", "Vistrel está rodando na bandeja do sistema.\n"
-           "Se o ícone não aparecer, clique em ^ na barra de tarefas para fixá-lo.\n"
-           "Use PrtSc ou Ctrl+Shift+S para capturar.")
+from lib import fixtures  # noqa: E402
+from lib.resident import DEFAULT_SETTINGS, WELCOME, settings_path, start_resident  # noqa: E402
 
 
 class FirstRunTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession()
-        cls.addClassCleanup(cls.session.close)
-        cls.session.start_notifications()
-        cls.notifications = Notifications(cls.session)
+        cls.session = fixtures.x_session(cls)
+        cls.notifications = fixtures.notifications(cls.session)
 
     def setUp(self):
-        self.home = UserHome()
-        self.addCleanup(self.home.remove)
+        self.home = fixtures.user_home(self)
 
     def start(self):
         """Starts the program, lets start-up finish and ends it; returns the notifications it showed

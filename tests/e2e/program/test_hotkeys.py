@@ -6,41 +6,29 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib import fixtures  # noqa: E402
 from lib.build_tree import desktop_test_helper  # noqa: E402
-from lib.notifications import Notifications  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import cancel_capture, start_resident, write_settings  # noqa: E402
+from lib.resident import ANY_PATH, REFUSED, WELCOME, cancel_capture, write_settings  # noqa: E402
 from lib.tray import WidgetReference, embedded_icon, picture_mismatch, tooltip_image  # noqa: E402
-from lib.x_session import XSession  # noqa: E402
 
 QUIET = 0.7  # seconds in which a capture that should not start would have logged
-WELCOME = ("Vistrel iniciado", "Vistrel está rodando na bandeja do sistema.\n"
-           "Se o ícone não aparecer, clique em ^ na barra de tarefas para fixá-lo.\n"
-           "Use PrtSc ou Ctrl+Shift+S para capturar.")
 FALLBACK_TRIGGERED = r"atalho Ctrl\+Shift\+S disparado"
-CAPTURE_STARTED = r"do_start_capture: (fast|slow) path"
-REFUSED = r"do_start_capture: já capturando, ignorado"
 
 
 class HotkeysTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession()
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls)
         cls.panel = cls.session.start_tray()
-        cls.session.start_notifications()
-        cls.notifications = Notifications(cls.session)
+        cls.notifications = fixtures.notifications(cls.session)
         cls.reference = WidgetReference(cls.session, desktop_test_helper())
 
     def start(self, **settings):
-        home = UserHome()
-        self.addCleanup(home.remove)
+        home = fixtures.user_home(self)
         if settings:
             write_settings(home, **settings)
         self.notifications.mark()
-        program = start_resident(self.session, home)
-        self.addCleanup(program.stop)
-        return program
+        return fixtures.resident(self, self.session, home)
 
     def tooltip(self):
         return tooltip_image(self.session, embedded_icon(self.session, self.panel, "vistrel"))
@@ -50,9 +38,9 @@ class HotkeysTest(unittest.TestCase):
         Returns how many "disparado" records the stroke wrote."""
         start = program.mark()
         self.session.run("xdotool", "key", keys)
-        program.wait_for_log(CAPTURE_STARTED)
+        program.wait_for_log(ANY_PATH)
         cancel_capture(self.session, program)
-        self.assertEqual(len(program.logs_since(start, CAPTURE_STARTED)), 1)
+        self.assertEqual(len(program.logs_since(start, ANY_PATH)), 1)
         self.assertEqual(len(program.logs_since(start, REFUSED)), 1)
         return len(program.logs_since(start, FALLBACK_TRIGGERED))
 
@@ -103,7 +91,7 @@ class HotkeysTest(unittest.TestCase):
         program.expect_no_log(r"do_start_capture", QUIET)
         icon = embedded_icon(self.session, self.panel, "vistrel")
         self.session.run("xdotool", "mousemove", "--window", icon, "8", "8", "click", "1")
-        program.wait_for_log(CAPTURE_STARTED)
+        program.wait_for_log(ANY_PATH)
         cancel_capture(self.session, program)
 
     def test_configured_fallback_combination_is_the_primary_key_as_written(self):

@@ -9,49 +9,36 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import overlay  # noqa: E402
-from lib.program import IDENTIFIER, Program, UserHome, run_program  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.program import IDENTIFIER, run_program  # noqa: E402
+from lib.resident import (ANY_PATH, FAST_PATH, REFUSED, SHOWN, cancel_capture, end_capture,  # noqa: E402
+                          start_capture)
+from lib.tray import embedded_icon, open_menu  # noqa: E402
 
 SCREEN = (0, 0, 1024, 768)
-READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
 STARTED = r"\[INFO\] setup: iniciando Vistrel v"
-FAST_PATH = r"do_start_capture: fast path — 1 overlay\(s\) pré-carregado\(s\)$"
-ANY_PATH = r"do_start_capture: (fast|slow) path"
-SHOWN = r"show_overlay: overlay-0$"
-PRELOADED = r"preload: overlay overlay-0 criado$"
-REFUSED = r"\[DEBUG\] do_start_capture: já capturando, ignorado$"
 RECORD = re.compile(r"^\[(\d{4}-\d{2}-\d{2})\]\[(\d{2}:\d{2}:\d{2})\]\[vistrel(::[a-z]+)?\]\[(ERROR|WARN|INFO|DEBUG)\] \S")
 
 
 class Lifecycle(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("%dx%d" % SCREEN[2:])
-        cls.addClassCleanup(cls.x.close)
+        cls.x = fixtures.x_session(cls, "%dx%d" % SCREEN[2:])
         cls.panel = cls.x.start_tray()
 
     def setUp(self):
-        self.home = UserHome()
-        self.addCleanup(self.home.remove)
+        self.home = fixtures.user_home(self)
 
-    def start(self, **options):
-        program = Program(self.x, self.home, **options)
-        self.addCleanup(program.stop)
-        program.wait_for_log(READY)
-        return program
+    def start(self, extra_env=None):
+        return fixtures.resident(self, self.x, self.home, extra_env)
 
     def overlay_windows(self):
         return [w for w, line, *place in self.x.child_windows() if '("vistrel"' in line and tuple(place) == SCREEN]
 
     def capture_and_cancel(self, program):
-        launch = program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        program.wait_for_log(SHOWN)
-        overlay.wait_for_input(self.x, SCREEN)
+        start_capture(self.x, program)
         shown = self.overlay_windows()
-        self.x.run("xdotool", "key", "Escape")
-        program.wait_for_logs(PRELOADED, READY)
+        end_capture(self.x, program)
         return shown
 
     def test_stays_running_when_its_last_window_closes(self):
@@ -63,10 +50,7 @@ class Lifecycle(unittest.TestCase):
         self.assertTrue(program.alive())
         # ... and still answers a hotkey.
         self.x.run("xdotool", "key", "Print")
-        program.wait_for_log(SHOWN)
-        overlay.wait_for_input(self.x, SCREEN)
-        self.x.run("xdotool", "key", "Escape")
-        program.wait_for_log(READY)
+        cancel_capture(self.x, program)
         self.assertTrue(program.alive())
 
     def test_second_start_hands_over_and_ends_with_zero(self):
@@ -85,8 +69,7 @@ class Lifecycle(unittest.TestCase):
                 self.assertEqual(again.returncode, 0, again.stderr)
                 program.wait_for_log(REFUSED)
                 overlay.wait_for_input(self.x, SCREEN)
-                self.x.run("xdotool", "key", "Escape")
-                program.wait_for_logs(PRELOADED, READY)
+                end_capture(self.x, program)
                 self.assertEqual(len(program.logs_since(start, ANY_PATH)), 1)
                 self.assertEqual(len(program.logs_since(start, SHOWN)), 1)
         # Nothing of the second starts reached the running instance's log file either.
@@ -95,19 +78,8 @@ class Lifecycle(unittest.TestCase):
 
     def choose_sair(self):
         """Right click on the tray icon, then a click on the menu's last entry, "Sair"."""
-        def embedded_icon():
-            for line in self.x.run("xwininfo", "-tree", "-id", self.panel).splitlines():
-                if '("vistrel"' in line:
-                    return line.split()[0]
-        icon = wait_until(embedded_icon, "the icon to be embedded in the tray host")
-        self.x.run("xdotool", "mousemove", "--window", str(int(icon, 16)), "8", "8", "click", "3")
-
-        def open_menu():
-            for window, line, *place in self.x.child_windows():
-                kind = self.x.run("xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE", check=False)
-                if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind and self.x.is_viewable(window):
-                    return place
-        x, y, width, height = wait_until(open_menu, "the tray menu to open")
+        menu = open_menu(self.x, embedded_icon(self.x, self.panel, "vistrel"))
+        x, y, width, height = next(place for window, line, *place in self.x.child_windows() if window == menu)
         self.x.run("xdotool", "mousemove", str(x + width // 2), str(y + height - 12), "sleep", "0.2", "click", "1")
 
     def test_sair_in_the_tray_menu_ends_with_zero(self):

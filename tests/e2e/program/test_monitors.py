@@ -6,9 +6,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import overlay  # noqa: E402
-from lib.program import Program, UserHome  # noqa: E402
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib import fixtures, overlay  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 MONITORS = ((0, 0, 632, 800), (632, 0, 648, 800))  # x, y, width, height, in the order XRandR lists them
@@ -24,17 +23,13 @@ def each(pattern):
 class TwoMonitors(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.x = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.x.close)
+        cls.x = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         # The first takes over Xvfb's one output, whose own monitor then goes away.
         for name, output, (x, y, width, height) in zip(("left", "right"), ("screen", "none"), MONITORS):
             cls.x.run("xrandr", "--setmonitor", name, "%d/170x%d/212+%d+%d" % (width, height, x, y), output)
         assert cls.x.run("xrandr", "--listmonitors").startswith("Monitors: 2\n")
         cls.desktop = cls.x.show_picture()
-        cls.home = UserHome()
-        cls.addClassCleanup(cls.home.remove)
-        cls.program = Program(cls.x, cls.home)
-        cls.addClassCleanup(cls.program.stop)
+        cls.program = fixtures.program(cls, cls.x, fixtures.user_home(cls))
         cls.program.wait_for_logs(*each(READY))
 
     def test_each_overlay_shows_its_own_monitor(self):

@@ -6,13 +6,11 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import overlay  # noqa: E402
-from lib.notifications import Notifications  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import start_resident, write_settings  # noqa: E402
-from lib.sharing_service import API_KEY, SharingService  # noqa: E402
+from lib import badge, fixtures, overlay  # noqa: E402
+from lib.resident import REFUSED, start_capture, write_settings  # noqa: E402
+from lib.sharing_service import API_KEY  # noqa: E402
 from lib.tray import windows_of_type  # noqa: E402
-from lib.x_session import ButtonWatcher, XSession, wait_until  # noqa: E402
+from lib.x_session import ButtonWatcher, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 SELECTION = (200, 150, 520, 390)
@@ -21,22 +19,21 @@ BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
 LINK_COPIED = ("Vistrel", "Link copiado para o clipboard!")
 IMAGE_COPIED = ("Vistrel", "Imagem copiada!")
 IMAGE_SAVED = ("Vistrel", "Imagem salva!")
+# What the badge shows for each outcome.
+BADGE_LINK_COPIED = "Link copiado!"
+BADGE_UPLOAD_FAILED = "Erro no upload"
 SERVICE_ANSWER = {"url": "https://share.invalid/s/abc", "raw_url": "https://share.invalid/i/abc", "ext": "png",
                   "views": 0}
 SAVE_DIALOG = "^Salvar Screenshot$"
-REFUSED = r"do_start_capture: já capturando, ignorado"
 
 
 class SharingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession("%dx%d" % (WIDTH, HEIGHT))
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
         cls.session.start_compositor()
-        cls.session.start_notifications()
-        cls.notifications = Notifications(cls.session)
-        cls.service = SharingService(cls.session)
-        cls.addClassCleanup(cls.service.close)
+        cls.notifications = fixtures.notifications(cls.session)
+        cls.service = fixtures.sharing_service(cls, cls.session)
         cls.desktop = cls.session.show_picture()
         cls.expected = overlay.crop(cls.desktop, WIDTH, *SELECTION)
         # An ordinary window under the place of the badge, to see where clicks on the badge go.
@@ -45,21 +42,16 @@ class SharingTest(unittest.TestCase):
     def setUp(self):
         self.service.reset()
         self.service.answer("POST", "/api/upload", 200, SERVICE_ANSWER)
-        self.home = UserHome()
-        self.addCleanup(self.home.remove)
+        self.home = fixtures.user_home(self)
         write_settings(self.home)  # no first run: no welcome among the notifications
-        self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
-        self.addCleanup(self.program.stop)
+        self.program = fixtures.resident(self, self.session, self.home, self.service.deploy(self.home))
 
     # ---------------------------------------------------------------- helpers
 
     def select(self, action):
         """Starts a capture, selects SELECTION and clicks `action` on its bar."""
         self.program.mark()
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
-        self.program.wait_for_log(r"show_overlay: overlay-0$")
-        overlay.wait_for_input(self.session, (0, 0, WIDTH, HEIGHT))
+        start_capture(self.session, self.program)
         (self.capture_window,) = self.windows_at(0, 0, WIDTH, HEIGHT)
         overlay.drag_select(self.session, *SELECTION)
         self.click(action)
@@ -80,9 +72,10 @@ class SharingTest(unittest.TestCase):
     def capture_ended(self):
         wait_until(lambda: not self.session.window_exists(self.capture_window), "the capture's overlay to close")
 
-    def badge_comes_and_goes(self):
-        wait_until(lambda: self.windows_at(*BADGE), "the badge at %r" % (BADGE,))
-        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
+    def badge_shows(self, outcome):
+        """The badge comes, shows the text of `outcome` on screen, and goes."""
+        texts = badge.watch(self.session, lambda: self.windows_at(*BADGE), BADGE)
+        self.assertTrue(badge.showed(outcome, texts), "the badge never showed %r: %r" % (outcome, texts))
 
     def clipboard_text(self):
         return self.session.run("xclip", "-selection", "clipboard", "-o", check=False)
@@ -130,7 +123,7 @@ class SharingTest(unittest.TestCase):
         copied = overlay.wait_for_clipboard_image(self.session, *self.size())
         self.assertTrue(copied == self.expected, "the copied image differs from the screen")
         self.notifications.wait_for(*IMAGE_COPIED)
-        self.badge_comes_and_goes()
+        self.badge_shows(IMAGE_COPIED[1])
 
     def size(self):
         return SELECTION[2] - SELECTION[0], SELECTION[3] - SELECTION[1]
@@ -142,10 +135,9 @@ class SharingTest(unittest.TestCase):
 
     def test_upload_sends_the_region_and_hands_over_the_link(self):
         self.select("upload")
-        wait_until(lambda: self.windows_at(*BADGE), "the badge")
+        self.badge_shows(BADGE_LINK_COPIED)
         self.assertEqual(self.notifications.wait_for(*LINK_COPIED), [LINK_COPIED])
         self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["url"])
-        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
         self.capture_ended()
 
         (request,) = self.uploads()
@@ -167,7 +159,7 @@ class SharingTest(unittest.TestCase):
         self.select("upload")
         self.notifications.wait_for(*LINK_COPIED)
         self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["raw_url"] + ".png")
-        self.badge_comes_and_goes()
+        self.badge_shows(BADGE_LINK_COPIED)
 
         # A refusal of the service: the link on the clipboard stays, nothing is announced but the badge,
         # which lets clicks through to the window below and never takes the keyboard.
@@ -189,11 +181,17 @@ class SharingTest(unittest.TestCase):
         self.set_settings(showNotification=False)
         self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
         self.select("upload")
-        self.badge_comes_and_goes()
+        self.badge_shows(BADGE_LINK_COPIED)
         self.assertEqual(self.clipboard_text(), SERVICE_ANSWER["url"])
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(), [])
         self.assertEqual(len(self.uploads()), 3)
+
+    def test_failed_upload_shows_its_failure_on_the_badge(self):
+        self.service.answer("POST", "/api/upload", 500, {"error": "Cota excedida"})
+        self.select("upload")
+        self.badge_shows(BADGE_UPLOAD_FAILED)
+        self.capture_ended()
 
     # ---------------------------------------------------------------- copy
 
@@ -202,14 +200,14 @@ class SharingTest(unittest.TestCase):
         copied = overlay.wait_for_clipboard_image(self.session, *self.size())
         self.assertTrue(copied == self.expected, "the copied image differs from the screen")
         self.assertEqual(self.notifications.wait_for(*IMAGE_COPIED), [IMAGE_COPIED])
-        self.badge_comes_and_goes()
+        self.badge_shows(IMAGE_COPIED[1])
         self.capture_ended()
 
         # Notifications off: the badge alone reports.
         self.set_settings(showNotification=False)
         self.program.wait_for_log(r"overlay_ready: overlay-0 pronto")
         self.select("copy")
-        self.badge_comes_and_goes()
+        self.badge_shows(IMAGE_COPIED[1])
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(), [])
 
@@ -217,7 +215,7 @@ class SharingTest(unittest.TestCase):
 
     def test_save_writes_the_bytes_the_page_made(self):
         self.select("upload")  # the service keeps the bytes of the same selection, as the page encodes it
-        self.badge_comes_and_goes()
+        self.badge_shows(BADGE_LINK_COPIED)
         (request,) = self.uploads()
         uploaded = bytes.fromhex(request["parts"][0]["content_hex"])
 
@@ -229,7 +227,7 @@ class SharingTest(unittest.TestCase):
         self.assertFalse(self.overlay_shown(), "the overlay was not hidden for the save dialog")
         self.answer_save_dialog(target)
         self.assertEqual(self.notifications.wait_for(*IMAGE_SAVED), [IMAGE_SAVED])
-        self.badge_comes_and_goes()
+        self.badge_shows(IMAGE_SAVED[1])
         with open(target, "rb") as f:
             self.assertTrue(f.read() == uploaded, "the saved file differs from what the page made")
         self.capture_ended()

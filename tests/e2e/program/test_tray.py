@@ -6,32 +6,26 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib import fixtures  # noqa: E402
 from lib.build_tree import desktop_test_helper  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import cancel_capture, start_resident  # noqa: E402
+from lib.resident import FAST_PATH, FIRST_MENU, SETTINGS_TITLE, cancel_capture  # noqa: E402
 from lib.tray import (WidgetReference, embedded_icon, menu_image, pick_menu_entry, picture_mismatch,  # noqa: E402
                       tooltip_image, windows_of_type)
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
-FIRST_MENU = ["Capturar Tela", "-", "Configurações", "Procurar atualizações", "-", "Sair"]
 CAPTURE, SETTINGS, CHECK_UPDATE, QUIT = range(4)  # entry positions, separators left out
-SETTINGS_TITLE = "^Configurações - Vistrel$"
 QUIET = 0.7  # seconds in which a wrongly started capture would have logged
 
 
 class TrayTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession()
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls)
         cls.panel = cls.session.start_tray()
         cls.reference = WidgetReference(cls.session, desktop_test_helper())
 
     def setUp(self):
-        home = UserHome()
-        self.addCleanup(home.remove)
-        self.program = start_resident(self.session, home)
-        self.addCleanup(self.program.stop)
+        self.program = fixtures.resident(self, self.session, fixtures.user_home(self))
         self.icon = embedded_icon(self.session, self.panel, "vistrel")
 
     def settings_windows(self):
@@ -50,7 +44,7 @@ class TrayTest(unittest.TestCase):
         self.session.run("xdotool", "mousemove", "--window", self.icon, "8", "8", "mousedown", "1")
         self.program.expect_no_log(r"do_start_capture", QUIET)
         self.session.run("xdotool", "mouseup", "1")
-        self.program.wait_for_log(r"do_start_capture: fast path")
+        self.program.wait_for_log(FAST_PATH)
         cancel_capture(self.session, self.program)
 
     def test_right_click_opens_the_menu_and_starts_nothing(self):
@@ -63,7 +57,7 @@ class TrayTest(unittest.TestCase):
 
     def test_capture_entry_captures(self):
         pick_menu_entry(self.session, self.icon, CAPTURE)
-        self.program.wait_for_log(r"do_start_capture: fast path")
+        self.program.wait_for_log(FAST_PATH)
         cancel_capture(self.session, self.program)
 
     def test_settings_twice_gives_one_window_of_its_size_and_title(self):

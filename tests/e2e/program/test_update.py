@@ -6,16 +6,14 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from lib import fixtures  # noqa: E402
 from lib.build_tree import desktop_test_helper  # noqa: E402
-from lib.notifications import Notifications  # noqa: E402
-from lib.program import UserHome  # noqa: E402
-from lib.resident import cancel_capture, start_resident, write_settings  # noqa: E402
-from lib.sharing_service import SharingService  # noqa: E402
+from lib.resident import (ANY_PATH, FIRST_MENU, REFUSED, SETTINGS_TITLE, cancel_capture, update_menu,  # noqa: E402
+                          write_settings)
 from lib.tray import (WidgetReference, embedded_icon, menu_image, pick_menu_entry, picture_mismatch,  # noqa: E402
                       tooltip_image)
-from lib.x_session import XSession, wait_until  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
-FIRST_MENU = ["Capturar Tela", "-", "Configurações", "Procurar atualizações", "-", "Sair"]
 CHECK_UPDATE = 2  # position in the first menu, separators left out
 DO_UPDATE, CAPTURE, SETTINGS, QUIT = range(4)  # positions in the update menu
 UP_TO_DATE = ("Vistrel", "Você já está na versão mais recente (v1.2.0).")
@@ -25,52 +23,36 @@ STARTUP_CHECK_WAIT = 15  # the check at start-up runs 5 s after it
 QUIET = 0.7  # seconds in which an answered check would have shown its notification
 
 
-def update_menu(version):
-    return ["Atualizar para v" + version, "-", "Capturar Tela", "-", "Configurações", "-", "Sair"]
-
-
 def update_notification(version):
     return ("Vistrel — Atualização disponível!", "Versão %s disponível. Clique para baixar." % version)
 
 
-class UpdateCheckTest(unittest.TestCase):
+class UpdateDesktop(unittest.TestCase):
+    """A desktop with a tray host and notifications, and the sharing service that answers the checks."""
+
     @classmethod
     def setUpClass(cls):
-        cls.session = XSession()
-        cls.addClassCleanup(cls.session.close)
+        cls.session = fixtures.x_session(cls)
         cls.panel = cls.session.start_tray()
-        cls.session.start_notifications()
-        cls.notifications = Notifications(cls.session)
-        cls.service = SharingService(cls.session)
-        cls.addClassCleanup(cls.service.close)
+        cls.notifications = fixtures.notifications(cls.session)
+        cls.service = fixtures.sharing_service(cls, cls.session)
         cls.reference = WidgetReference(cls.session, desktop_test_helper())
 
+    def start(self, home):
+        """The program in `home`, deployed against the service."""
+        write_settings(home)  # no first run, so no welcome among the notifications
+        return fixtures.resident(self, self.session, home, self.service.deploy(home))
+
+
+class UpdateCheckTest(UpdateDesktop):
     def setUp(self):
         self.service.reset()
-        self.home = UserHome()
-        self.addCleanup(self.home.remove)
+        self.home = fixtures.user_home(self)
         self.opened = os.path.join(self.home.folder, "opened")
-        self.install_browser()
-        write_settings(self.home)  # no first run, so no welcome among the notifications
+        self.home.install_url_handler(["http", "https"], self.opened)  # the browser: it only notes the links
         self.notifications.mark()
-        self.program = start_resident(self.session, self.home, extra_env=self.service.deploy(self.home))
-        self.addCleanup(self.program.stop)
+        self.program = self.start(self.home)
         self.icon = embedded_icon(self.session, self.panel, "vistrel")
-
-    def install_browser(self):
-        """A default handler for web links that only writes down what it was asked to open."""
-        handler = os.path.join(self.home.folder, "browser.sh")
-        with open(handler, "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % self.opened)
-        os.chmod(handler, 0o755)
-        applications = os.path.join(self.home.env["XDG_DATA_HOME"], "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "e2e-browser.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Browser\nExec=%s %%u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % handler)
-        with open(os.path.join(self.home.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=e2e-browser.desktop\n"
-                    "x-scheme-handler/https=e2e-browser.desktop\n")
 
     def version_requests(self):
         return self.service.requests("/api/version")
@@ -115,11 +97,11 @@ class UpdateCheckTest(unittest.TestCase):
         # Both menu handlers act on the shared entries: still one capture, one settings window.
         start = self.program.mark()
         pick_menu_entry(self.session, self.icon, CAPTURE)
-        self.program.wait_for_log(r"do_start_capture: (fast|slow) path")
+        self.program.wait_for_log(ANY_PATH)
         cancel_capture(self.session, self.program)
-        self.assertEqual(len(self.program.logs_since(start, r"do_start_capture: já capturando, ignorado")), 1)
+        self.assertEqual(len(self.program.logs_since(start, REFUSED)), 1)
         pick_menu_entry(self.session, self.icon, SETTINGS)
-        windows = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", "^Configurações - Vistrel$"),
+        windows = wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SETTINGS_TITLE),
                              "the settings window")
         self.assertEqual(len(windows), 1)
         pick_menu_entry(self.session, self.icon, QUIT)
@@ -160,29 +142,17 @@ class UpdateCheckTest(unittest.TestCase):
                                            self.reference.menu(FIRST_MENU)))
 
 
-class StartupFindsUpdateTest(unittest.TestCase):
+class StartupFindsUpdateTest(UpdateDesktop):
     """A newer version found by the check at start-up is announced without being asked for."""
 
     def test_newer_version_at_start_up(self):
-        session = XSession()
-        self.addCleanup(session.close)
-        panel = session.start_tray()
-        session.start_notifications()
-        notifications = Notifications(session)
-        service = SharingService(session)
-        self.addCleanup(service.close)
-        service.answer("GET", "/api/version", 200, {"version": "1.10.0"})
-        home = UserHome()
-        self.addCleanup(home.remove)
-        write_settings(home)
-        program = start_resident(session, home, extra_env=service.deploy(home))
-        self.addCleanup(program.stop)
-        wait_until(lambda: update_notification("1.10.0") in notifications.new(), "the update notification",
+        self.service.answer("GET", "/api/version", 200, {"version": "1.10.0"})
+        self.start(fixtures.user_home(self))
+        wait_until(lambda: update_notification("1.10.0") in self.notifications.new(), "the update notification",
                    timeout=STARTUP_CHECK_WAIT)
-        icon = embedded_icon(session, panel, "vistrel")
-        reference = WidgetReference(session, desktop_test_helper())
-        self.assertIsNone(picture_mismatch(menu_image(session, icon),
-                                           reference.menu(update_menu("1.10.0"))))
+        icon = embedded_icon(self.session, self.panel, "vistrel")
+        self.assertIsNone(picture_mismatch(menu_image(self.session, icon),
+                                           self.reference.menu(update_menu("1.10.0"))))
 
 if __name__ == "__main__":
     unittest.main()

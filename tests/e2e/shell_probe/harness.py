@@ -1,4 +1,4 @@
-"""Runs the shell probe under a private Xvfb and talks to it in JSON lines."""
+"""Runs the shell probe in a private X session (tests/e2e/lib) and talks to it in JSON lines."""
 import json
 import os
 import queue
@@ -6,31 +6,17 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib.x_session import XSession, wait_until  # noqa: E402,F401  (wait_until: for the tests)
+from lib.program import start_readers  # noqa: E402
+from lib.x_session import XSession, wait_until  # noqa: E402,F401  (for the tests)
 
 PROBE = os.environ.get("VISTREL_SHELL_PROBE", "")
 TIMEOUT = 20
-
-
-class Xvfb(XSession):
-    """The shared X session (tests/e2e/lib), under the names these tests use."""
-
-    def __init__(self, size="1280x800x24"):
-        screen, depth = size.rsplit("x", 1)
-        super().__init__(screen, int(depth))
-
-    def run_bytes(self, *args):
-        return self.run(*args, binary=True)
-
-    def stop(self):
-        self.close()
 
 
 class Probe:
@@ -52,10 +38,7 @@ class Probe:
         self.seen = []
         self.next_id = 0
         self.errors = []  # standard error, read as it comes so the pipe never fills
-        self.readers = [threading.Thread(target=self._read, daemon=True),
-                        threading.Thread(target=lambda: self.errors.extend(self.process.stderr), daemon=True)]
-        for reader in self.readers:
-            reader.start()
+        self.readers = start_readers(self.process, self._read, self.errors)
 
     def _read(self):
         for line in self.process.stdout:
@@ -94,6 +77,10 @@ class Probe:
         ident = self.next_id
         return self.wait_for(lambda m: m["kind"] == "result" and m["id"] == ident)
 
+    def release(self, label):
+        """Answers the pending `hold` call of the page of `label`, once the page has made it."""
+        wait_until(lambda: self.order("release", label=label)["ok"], "the page of %s to hold" % label, TIMEOUT)
+
     def report(self, label, key, timeout=TIMEOUT):
         return self.wait_for(lambda m: m["kind"] == "report" and m["label"] == label and m["key"] == key,
                              timeout)["value"]
@@ -126,7 +113,7 @@ class Probe:
 class ProbeSession(unittest.TestCase):
     """A test class whose tests share one X server and one probe."""
 
-    screen = "1280x800x24"
+    screen = "1280x800"
 
     @classmethod
     def prepare_screen(cls, xvfb):
@@ -134,7 +121,7 @@ class ProbeSession(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.xvfb = Xvfb(cls.screen)
+        cls.xvfb = XSession(cls.screen)
         cls.prepare_screen(cls.xvfb)
         cls.probe = Probe(cls.xvfb.display)
         cls.probe.wait_ready()
@@ -142,7 +129,7 @@ class ProbeSession(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.probe.stop()
-        cls.xvfb.stop()
+        cls.xvfb.close()
 
 
 def window_id(xvfb, title, timeout=TIMEOUT):

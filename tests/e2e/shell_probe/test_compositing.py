@@ -1,28 +1,22 @@
 """With a compositing manager a transparent window is mapped at once and shows what lies below."""
-import subprocess
 import unittest
 
-from harness import Probe, Xvfb, wait_until, window_id
+from harness import Probe, XSession, wait_until, window_id
 
 
 class Compositing(unittest.TestCase):
     def setUp(self):
-        self.xvfb = Xvfb("800x600x24")
-        self.compositor = subprocess.Popen(["xcompmgr"], env={"DISPLAY": self.xvfb.display},
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # It names the window with which it holds the compositing selection.
-        wait_until(lambda: '"xcompmgr"' in self.xvfb.run("xwininfo", "-root", "-children"))
+        self.xvfb = XSession("800x600")
+        self.xvfb.start_compositor()
         self.probe = Probe(self.xvfb.display)
         self.probe.wait_ready()
 
     def tearDown(self):
         self.probe.stop()
-        self.compositor.terminate()
-        self.compositor.wait()
-        self.xvfb.stop()
+        self.xvfb.close()
 
     def pixel(self, x, y):
-        return self.xvfb.run_bytes("import", "-window", "root", "-crop", "1x1+%d+%d" % (x, y), "-depth", "8", "rgba:-")
+        return self.xvfb.screen_pixels(x, y, 1, 1)
 
     def test_transparent_window_is_mapped_and_see_through(self):
         common = dict(page="probe.html?s=listen", decorations=False, size=[200, 200])

@@ -35,16 +35,26 @@ class Events(ProbeSession):
         for n in (1, 2, 3):
             self.emit("late", "early", n)
         self.emit("late", "other", "not for this listener")
-        self.assertTrue(self.probe.order("release", label="late")["ok"])
+        self.probe.release("late")
         self.probe.report("late", "listening")
         self.assertEqual(self.probe.reports("late", "early"), [1, 2, 3])
+
+    def test_event_to_every_page_waits_for_a_page_that_has_not_listened_yet(self):
+        self.open("loading", "late")
+        self.probe.report("loading", "loaded")
+        self.assertTrue(self.probe.order("emit_all", event="early", payload=1)["ok"])
+        self.emit("loading", "early", 2)
+        self.assertTrue(self.probe.order("emit_all", event="early", payload=3)["ok"])
+        self.probe.release("loading")
+        self.probe.report("loading", "listening")
+        self.assertEqual(self.probe.reports("loading", "early"), [1, 2, 3])
 
     def test_unlistened_event_is_not_delivered(self):
         self.open("quitter", "unlisten")
         self.probe.report("quitter", "listening")
         self.emit("quitter", "ping", "before")
         self.probe.report("quitter", "ping")
-        self.assertTrue(self.probe.order("release", label="quitter")["ok"])
+        self.probe.release("quitter")
         self.probe.report("quitter", "stopped")
         self.emit("quitter", "ping", "after")
         self.assertEqual(self.probe.reports("quitter", "ping"), ["before"])

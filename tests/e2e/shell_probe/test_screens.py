@@ -3,7 +3,7 @@ import os
 import tempfile
 import unittest
 
-from harness import ProbeSession, Probe, Xvfb
+from harness import ProbeSession, Probe, XSession
 
 
 class Screens(ProbeSession):
@@ -26,11 +26,8 @@ class Screens(ProbeSession):
         # The server names no primary monitor: the first one counts as primary, and only it.
         self.assertEqual([m["primary"] for m in monitors], [True] + [False] * (len(monitors) - 1))
 
-    def screen_area(self, geometry):
-        return self.xvfb.run_bytes("import", "-window", "root", "-crop", geometry, "-depth", "8", "rgba:-")
-
     def test_capture_equals_the_screen_pixels(self):
-        for index, (width, geometry) in enumerate(((632, "632x800+0+0"), (648, "648x800+632+0"))):
+        for index, (x, width) in enumerate(((0, 632), (632, 648))):
             with self.subTest(monitor=index), tempfile.TemporaryDirectory() as folder:
                 path = os.path.join(folder, "capture.rgba")
                 result = self.probe.order("capture", index=index, file=path)
@@ -40,15 +37,16 @@ class Screens(ProbeSession):
                     pixels = captured.read()
                 self.assertEqual(len(pixels), width * 800 * 4)
                 self.assertEqual(set(pixels[3::4]), {255})
-                self.assertTrue(pixels == self.screen_area(geometry), "captured pixels differ from the screen")
+                self.assertTrue(pixels == self.xvfb.screen_pixels(x, 0, width, 800),
+                                "captured pixels differ from the screen")
                 if index == 1:  # the pattern does not repeat at this offset: a wrong origin would show
-                    self.assertFalse(pixels == self.screen_area("648x800+0+0"), "monitor position ignored")
+                    self.assertFalse(pixels == self.xvfb.screen_pixels(0, 0, 648, 800), "monitor position ignored")
 
 
 class NamedPrimaryMonitor(unittest.TestCase):
     def test_the_named_primary_is_the_only_primary(self):
-        xvfb = Xvfb("1280x800x24")
-        self.addCleanup(xvfb.stop)
+        xvfb = XSession("1280x800")
+        self.addCleanup(xvfb.close)
         xvfb.run("xrandr", "--setmonitor", "left", "632/170x800/212+0+0", "none")
         xvfb.run("xrandr", "--setmonitor", "*right", "648/170x800/212+632+0", "none")
         probe = Probe(xvfb.display)

@@ -7,17 +7,17 @@ import tempfile
 import unittest
 import uuid
 
-from harness import PROBE, Probe, Xvfb
+from harness import PROBE, Probe, XSession
 
 
 class SingleInstance(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.xvfb = Xvfb()
+        cls.xvfb = XSession()
 
     @classmethod
     def tearDownClass(cls):
-        cls.xvfb.stop()
+        cls.xvfb.close()
 
     def second_start(self, first, *args, cwd):
         env = dict(first.env)

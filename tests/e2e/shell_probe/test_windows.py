@@ -4,7 +4,7 @@ import os
 import subprocess
 import unittest
 
-from harness import ProbeSession, Probe, Xvfb, wait_until, window_id
+from harness import ProbeSession, Probe, XSession, wait_until, window_id
 
 INPUT_SHAPE = os.environ.get("VISTREL_X_INPUT_SHAPE", "")
 
@@ -81,7 +81,7 @@ class Windows(ProbeSession):
         window = self.open("self-toggling", page="probe.html?s=toggle")
         self.probe.report("self-toggling", "hidden")
         wait_until(lambda: self.map_state(window) == "IsUnMapped")
-        self.assertTrue(self.probe.order("release", label="self-toggling")["ok"])
+        self.probe.release("self-toggling")
         self.probe.report("self-toggling", "shown")
         wait_until(lambda: self.map_state(window) == "IsViewable")
         focused = self.xvfb.run("xdotool", "getwindowfocus")
@@ -122,7 +122,7 @@ class Windows(ProbeSession):
 
 class LastWindow(unittest.TestCase):
     def test_closing_the_last_window_asks_to_exit_without_a_code_and_an_exit_code_ends_the_loop(self):
-        xvfb = Xvfb()
+        xvfb = XSession()
         probe = Probe(xvfb.display)
         try:
             probe.wait_ready()
@@ -139,7 +139,7 @@ class LastWindow(unittest.TestCase):
             self.assertEqual(probe.process.wait(timeout=20), 7)
         finally:
             probe.stop()
-            xvfb.stop()
+            xvfb.close()
 
 
 if __name__ == "__main__":

@@ -6,13 +6,15 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <string>
 
 #include <gio/gdesktopappinfo.h>
 #include <gtest/gtest.h>
 
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/child_process.hpp"
 
 namespace vistrel::shell {
 namespace {
@@ -96,22 +98,19 @@ TEST_F(AutostartTest, WithoutAnyConfigurationFolderEveryOperationFails) {
     constexpr uid_t kUnlistedUser = 54'321;
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as an account without a user-database entry";
     ASSERT_EQ(::getpwuid(kUnlistedUser), nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const auto child = vistrel::testing::run_in_child([] {
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("HOME");
         if (::setuid(kUnlistedUser) != 0) ::_exit(100);
         XdgAutostart autostart("/usr/bin/vistrel");
-        const int succeeded = (autostart.enable_autostart().ok() ? 1 : 0) |
-                              (autostart.disable_autostart().ok() ? 2 : 0) |
-                              (autostart.is_autostart_enabled().ok() ? 4 : 0);
-        ::_exit(succeeded);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "bit 1 enable, 2 disable, 4 query: each must fail";
+        std::string succeeded;
+        if (autostart.enable_autostart().ok()) succeeded += " enable";
+        if (autostart.disable_autostart().ok()) succeeded += " disable";
+        if (autostart.is_autostart_enabled().ok()) succeeded += " query";
+        return succeeded;
+    });
+    ASSERT_TRUE(child.ended_well()) << "child status " << child.status;
+    EXPECT_EQ(child.text, "") << "each operation must fail";
 }
 
 TEST_F(AutostartTest, AnUnknownOwnPathIsRefused) {

@@ -38,6 +38,9 @@ protected:
     LogCapture log;
     TestApp t{[this](AppBuilder& b) { b.manage_state(state); }};
 
+    // Overlay pages listen for their meta as soon as they load, before they call overlay_ready.
+    CaptureFixture() { windows().listen_on_load("windows/overlay.html", {"screenshot-meta"}); }
+
     const AppHandle& app() { return t.app(); }
     vistrel::testing::TestWindowSystem& windows() { return *t.fx().windows; }
     vistrel::testing::TestScreens& screens() { return *t.fx().screens; }
@@ -71,6 +74,7 @@ protected:
         return t.on_main([] { return std::this_thread::get_id(); });
     }
 
+    // The events the page of `label` received.
     std::vector<std::pair<std::string, Json>> events_of(const std::string& label) {
         auto window = windows().window(label);
         return window ? window->events : std::vector<std::pair<std::string, Json>>{};

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,12 +8,14 @@
 
 #include "config/config_file.hpp"
 #include "settings_folder.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vistrel::config::config_file_path;
 using vistrel::testing::fresh_folder;
+using vistrel::testing::run_in_child;
 using vistrel::testing::ScopedEnv;
 
 TEST(ConfigFilePath, LivesUnderTheXdgConfigHome) {
@@ -48,29 +49,15 @@ TEST(ConfigFilePath, FallsBackToTheTemporaryFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as an account without a user-database entry";
     ASSERT_EQ(::getpwuid(kUnlistedUser), nullptr);
     const fs::path temp = fresh_folder("fallback-tmp");
-    int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe_ends[0]);
+    const auto child = run_in_child([&] {
         ::unsetenv("XDG_CONFIG_HOME");
         ::unsetenv("HOME");
         ::setenv("TMPDIR", temp.c_str(), 1);
         if (::setuid(kUnlistedUser) != 0) ::_exit(2);
-        const std::string path = config_file_path().string();
-        const bool written = ::write(pipe_ends[1], path.data(), path.size()) == static_cast<ssize_t>(path.size());
-        ::_exit(written ? 0 : 3);
-    }
-    ::close(pipe_ends[1]);
-    std::string reported;
-    char buffer[256];
-    for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, count);
-    ::close(pipe_ends[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    EXPECT_EQ(fs::path(reported), temp / "com.vistrel.desktop" / "config.json");
+        return config_file_path().string();
+    });
+    ASSERT_TRUE(child.ended_well()) << "child status " << child.status;
+    EXPECT_EQ(fs::path(child.text), temp / "com.vistrel.desktop" / "config.json");
     fs::remove_all(temp);
 }
 

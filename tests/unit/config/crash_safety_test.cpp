@@ -16,6 +16,7 @@
 #include "config/config.hpp"
 #include "config/config_file.hpp"
 #include "settings_folder.hpp"
+#include "support/child_process.hpp"
 
 namespace {
 
@@ -82,28 +83,16 @@ TEST_F(SettingsFolderTest, WriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) 
     ASSERT_TRUE(save_config_file(small_record()).ok());
     const std::string before = read_bytes(settings_path());
     // In a child, cap the size of files it may write so the large write fails partway.
-    int pipe_ends[2];
-    ASSERT_EQ(::pipe(pipe_ends), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipe_ends[0]);
+    const auto child = vistrel::testing::run_in_child([] {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit cap{64 * 1024, 64 * 1024};
         if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(2);
         const auto saved = save_config_file(large_record());
-        const std::string& text = saved.ok() ? "saved" : saved.error();
-        ::_exit(::write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
-    }
-    ::close(pipe_ends[1]);
-    std::string reported;
-    char buffer[256];
-    for (ssize_t count; (count = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) reported.append(buffer, count);
-    ::close(pipe_ends[0]);
-    const int status = wait_for(child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+        return saved.ok() ? std::string("saved") : saved.error();
+    });
+    ASSERT_TRUE(child.ended_well()) << "child status " << child.status;
 
-    EXPECT_EQ(reported, "File too large");
+    EXPECT_EQ(child.text, "File too large");
     EXPECT_EQ(read_bytes(settings_path()), before);
     EXPECT_TRUE(leftovers(settings_path().parent_path()).empty());
 }

@@ -5,22 +5,27 @@
 #include <mutex>
 #include <thread>
 
-#include "main/dispatch_ipc_command.hpp"
+#include "main/command_bodies.hpp"
+#include "registry/dispatch_ipc_command.hpp"
 #include "support/test_platform.hpp"
 
 namespace vistrel {
 namespace {
 
-using app::CommandBody;
-using app::CommandInputs;
-using app::CommandOutput;
-using app::CommandRegistry;
-using app::CommandResult;
+using registry::CommandInputs;
+using registry::CommandOutput;
+using registry::CommandResult;
+using registry::CommandRow;
+using registry::ImmediateBody;
+using registry::RecordArgument;
+using registry::TaskBody;
+using registry::TextArgument;
 using shell::Bytes;
 using shell::InvokeAnswer;
 using shell::InvokeError;
 using shell::Json;
 using testing::TestApp;
+using Table = std::vector<CommandRow>;
 
 // What the recording bodies saw.
 struct Seen {
@@ -53,21 +58,23 @@ Result<Json> read_config_record(const Json& value) {
     return value;
 }
 
-// Every command of the table answers with what it was given.
-void register_echo_bodies(CommandRegistry& registry, Seen& seen) {
-    for (const auto& row : app::kCommandTable) {
+// The program's table with every body, and the record reader, swapped for ones that answer
+// with what they were given: the names, keys and ways of running are the program's own.
+Table echo_table(Seen& seen) {
+    const auto program = app::command_table();
+    Table table(program.begin(), program.end());
+    for (auto& row : table) {
         const std::string name(row.name);
-        CommandBody body;
-        if (row.run == app::CommandRun::Immediate)
-            body.run = app::ImmediateBody([name, &seen](const CommandInputs& in) -> CommandResult {
+        if (std::holds_alternative<ImmediateBody>(row.body))
+            row.body = ImmediateBody([name, &seen](const CommandInputs& in) -> CommandResult {
                 seen.note(name);
                 return CommandOutput(echo(name, in));
             });
         else
-            body.run = app::TaskBody([name, &seen](CommandInputs in) { return echo_task(name, std::move(in), &seen); });
-        if (row.argument == app::ArgumentKind::Record) body.read_record = read_config_record;
-        ASSERT_TRUE(registry.register_command(row.name, std::move(body)));
+            row.body = TaskBody([name, &seen](CommandInputs in) { return echo_task(name, std::move(in), &seen); });
+        if (auto* record = std::get_if<RecordArgument>(&row.argument)) record->read = read_config_record;
     }
+    return table;
 }
 
 struct Call {
@@ -91,7 +98,7 @@ struct Call {
     }
 };
 
-Call dispatch(const CommandRegistry& registry, const TestApp& t, std::string name,
+Call dispatch(const Table& table, const TestApp& t, std::string name,
               std::variant<Json, Bytes> payload = Json::object(),
               std::optional<std::string> window = std::string("overlay-0")) {
     auto promise = std::make_shared<std::promise<InvokeAnswer>>();
@@ -99,7 +106,7 @@ Call dispatch(const CommandRegistry& registry, const TestApp& t, std::string nam
     shell::CommandCall command{std::move(name), std::move(window), std::move(payload),
                                shell::Responder([promise](InvokeAnswer a) { promise->set_value(std::move(a)); }),
                                t.app()};
-    call.handled = registry.dispatch_ipc_command(command);
+    call.handled = registry::dispatch_ipc_command(table, command);
     return call;
 }
 
@@ -115,18 +122,52 @@ Json json_of(const std::optional<InvokeAnswer>& answer) {
 
 class Dispatcher : public ::testing::Test {
 protected:
-    void SetUp() override { register_echo_bodies(registry, seen); }
     TestApp t;
     Seen seen;
-    CommandRegistry registry;
+    Table table = echo_table(seen);
 };
 
+// The key a row reads from the payload, or "" for none.
+std::string key_of(const registry::Argument& argument) {
+    if (const auto* text = std::get_if<TextArgument>(&argument)) return std::string(text->key);
+    if (const auto* record = std::get_if<RecordArgument>(&argument)) return std::string(record->key);
+    return "";
+}
+
+TEST(ProgramTable, HoldsTheTwelveCommandsInOrderWithTheirArgumentsAndWaysOfRunning) {
+    const struct {
+        std::string name;
+        std::string key;
+        bool record;
+        bool immediate;
+        bool reads_window;
+    } expected[] = {
+        {"overlay_ready", "", false, true, true},       {"show_overlay", "", false, true, true},
+        {"selection_cancel", "", false, false, false},  {"selection_complete", "", false, false, false},
+        {"upload_image", "dataUrl", false, false, false}, {"save_image", "dataUrl", false, false, false},
+        {"copy_image", "dataUrl", false, false, false}, {"get_config", "", false, true, false},
+        {"save_config", "data", true, false, false},    {"get_version", "", false, true, false},
+        {"open_site", "", false, false, false},         {"get_screenshot_data", "", false, false, true},
+    };
+    const auto table = app::command_table();
+    ASSERT_EQ(table.size(), std::size(expected));
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto& row = table[i];
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(row.name, expected[i].name);
+        EXPECT_EQ(key_of(row.argument), expected[i].key);
+        EXPECT_EQ(std::holds_alternative<RecordArgument>(row.argument), expected[i].record);
+        EXPECT_EQ(std::holds_alternative<ImmediateBody>(row.body), expected[i].immediate);
+        EXPECT_EQ(row.reads_window, expected[i].reads_window);
+    }
+}
+
 TEST_F(Dispatcher, EachNameOfTheTableReachesItsOwnBody) {
-    for (const auto& row : app::kCommandTable) {
+    for (const auto& row : table) {
         Json payload = Json::object();
-        if (row.argument == app::ArgumentKind::Text) payload[std::string(row.key)] = "data:image/png;base64,AA==";
-        if (row.argument == app::ArgumentKind::Record) payload[std::string(row.key)] = Json::object();
-        auto call = dispatch(registry, t, std::string(row.name), payload);
+        if (std::holds_alternative<TextArgument>(row.argument)) payload[key_of(row.argument)] = "data:image/png;base64,AA==";
+        if (std::holds_alternative<RecordArgument>(row.argument)) payload[key_of(row.argument)] = Json::object();
+        auto call = dispatch(table, t, std::string(row.name), payload);
         EXPECT_TRUE(call.handled) << row.name;
         EXPECT_EQ(json_of(call.get())["command"], row.name);
     }
@@ -134,7 +175,7 @@ TEST_F(Dispatcher, EachNameOfTheTableReachesItsOwnBody) {
 
 TEST_F(Dispatcher, NamesMatchOnlyWholeAndByteForByte) {
     for (const auto* name : {"Upload_image", "upload_image ", " get_version", "upload", "GET_VERSION", ""}) {
-        auto call = dispatch(registry, t, name);
+        auto call = dispatch(table, t, name);
         EXPECT_FALSE(call.handled) << name;
         EXPECT_TRUE(call.never_answered()) << name;  // handed back unanswered
     }
@@ -142,18 +183,19 @@ TEST_F(Dispatcher, NamesMatchOnlyWholeAndByteForByte) {
 }
 
 TEST(DispatcherInTheShell, UnknownNamesAreRejectedByTheShellWithTheirName) {
-    auto registry = std::make_shared<CommandRegistry>();
+    Seen seen;
+    const auto table = echo_table(seen);
     TestApp t([&](shell::AppBuilder& b) {
-        b.set_command_dispatcher([registry](shell::CommandCall& call) { return registry->dispatch_ipc_command(call); });
+        b.set_command_dispatcher([&table](shell::CommandCall& call) { return registry::dispatch_ipc_command(table, call); });
     });
+    ASSERT_TRUE(t.fx().windows->build_webview_window(shell::new_window_builder("config", "windows/config.html").options()));
     EXPECT_EQ(error_text(t.fx().windows->invoke("config", "get_config ")), "Command get_config  not found");
-    // A command of the table whose body no module registered is unknown as well.
-    EXPECT_EQ(error_text(t.fx().windows->invoke("config", "get_config")), "Command get_config not found");
+    EXPECT_EQ(json_of(t.fx().windows->invoke("config", "get_config"))["command"], "get_config");
 }
 
 TEST_F(Dispatcher, ImmediateCommandsAnswerOnTheCallingThreadBeforeReturning) {
     for (const auto* name : {"overlay_ready", "show_overlay", "get_config", "get_version"}) {
-        auto call = dispatch(registry, t, name);
+        auto call = dispatch(table, t, name);
         ASSERT_TRUE(call.handled);
         EXPECT_TRUE(call.answered_already()) << name;
         EXPECT_EQ(seen.threads.back(), std::this_thread::get_id()) << name;
@@ -161,7 +203,7 @@ TEST_F(Dispatcher, ImmediateCommandsAnswerOnTheCallingThreadBeforeReturning) {
 }
 
 TEST_F(Dispatcher, TaskCommandsRunOnTheRuntime) {
-    auto call = dispatch(registry, t, "open_site");
+    auto call = dispatch(table, t, "open_site");
     ASSERT_TRUE(call.handled);
     EXPECT_EQ(json_of(call.get())["command"], "open_site");
     EXPECT_NE(seen.threads.back(), std::this_thread::get_id());
@@ -176,14 +218,13 @@ TEST(DispatcherTasks, AnswerInTheOrderTheyEndNotTheOrderOfTheCalls) {
     TestApp t;
     std::promise<void> open[2];
     std::shared_future<void> gates[2] = {open[0].get_future().share(), open[1].get_future().share()};
-    CommandRegistry registry;
-    ASSERT_TRUE(registry.register_command(
-        "save_config", {app::TaskBody([gates](CommandInputs in) {
-                            return gated_save(in, gates[in.argument["gate"].get<int>()]);
-                        }),
-                        read_config_record}));
-    auto first = dispatch(registry, t, "save_config", Json{{"data", {{"gate", 0}}}});
-    auto second = dispatch(registry, t, "save_config", Json{{"data", {{"gate", 1}}}});
+    const Table table{{.name = "save_config",
+                       .argument = RecordArgument{"data", read_config_record},
+                       .body = TaskBody([gates](CommandInputs in) {
+                           return gated_save(in, gates[in.argument["gate"].get<int>()]);
+                       })}};
+    auto first = dispatch(table, t, "save_config", Json{{"data", {{"gate", 0}}}});
+    auto second = dispatch(table, t, "save_config", Json{{"data", {{"gate", 1}}}});
     ASSERT_TRUE(first.handled && second.handled);  // returned while both bodies wait
     open[1].set_value();
     EXPECT_EQ(json_of(second.get()), (Json{{"gate", 1}}));
@@ -216,7 +257,7 @@ TEST_F(Dispatcher, KeyedArgumentsThatCannotBeReadRejectTheCallWithoutRunningTheB
          "invalid args `data` for command `save_config`: expected the Config record"},
     };
     for (auto& c : cases) {
-        auto call = dispatch(registry, t, c.command, c.payload);
+        auto call = dispatch(table, t, c.command, c.payload);
         EXPECT_TRUE(call.handled);
         EXPECT_EQ(error_text(call.get()), c.error);
     }
@@ -224,24 +265,24 @@ TEST_F(Dispatcher, KeyedArgumentsThatCannotBeReadRejectTheCallWithoutRunningTheB
 }
 
 TEST_F(Dispatcher, ExtraKeysAreIgnoredAndArgumentsReachTheBody) {
-    auto upload = dispatch(registry, t, "upload_image", Json{{"dataUrl", "data:,x"}, {"rect", {1, 2}}});
+    auto upload = dispatch(table, t, "upload_image", Json{{"dataUrl", "data:,x"}, {"rect", {1, 2}}});
     EXPECT_EQ(json_of(upload.get())["argument"], "data:,x");
-    auto save = dispatch(registry, t, "save_config", Json{{"data", {{"agentMode", true}}}, {"extra", nullptr}});
+    auto save = dispatch(table, t, "save_config", Json{{"data", {{"agentMode", true}}}, {"extra", nullptr}});
     EXPECT_EQ(json_of(save.get())["argument"], (Json{{"agentMode", true}}));
     for (const auto& rect : {Json(5), Json("x"), Json::object()}) {
-        auto complete = dispatch(registry, t, "selection_complete", Json{{"rect", rect}});
+        auto complete = dispatch(table, t, "selection_complete", Json{{"rect", rect}});
         EXPECT_EQ(json_of(complete.get())["argument"], nullptr);
     }
-    auto bytes = dispatch(registry, t, "get_version", Bytes{9});  // reads no key, so any payload does
+    auto bytes = dispatch(table, t, "get_version", Bytes{9});  // reads no key, so any payload does
     EXPECT_EQ(json_of(bytes.get())["command"], "get_version");
 }
 
 TEST_F(Dispatcher, TheCallingWindowIsReadWhereTheCommandNeedsIt) {
-    auto screenshot = dispatch(registry, t, "get_screenshot_data", Json::object(), "overlay-2");
+    auto screenshot = dispatch(table, t, "get_screenshot_data", Json::object(), "overlay-2");
     EXPECT_EQ(json_of(screenshot.get())["window"], "overlay-2");
-    auto outside = dispatch(registry, t, "get_screenshot_data", Json::object(), std::nullopt);
+    auto outside = dispatch(table, t, "get_screenshot_data", Json::object(), std::nullopt);
     EXPECT_EQ(error_text(outside.get()), "command get_screenshot_data was not called from a web-view window");
-    auto ready = dispatch(registry, t, "overlay_ready", Json::object(), std::nullopt);
+    auto ready = dispatch(table, t, "overlay_ready", Json::object(), std::nullopt);
     EXPECT_EQ(error_text(ready.get()), "command overlay_ready was not called from a web-view window");
     EXPECT_EQ(seen.ran(), std::vector<std::string>{"get_screenshot_data"});
 }
@@ -249,49 +290,35 @@ TEST_F(Dispatcher, TheCallingWindowIsReadWhereTheCommandNeedsIt) {
 shell::Task<CommandResult> png_bytes(CommandInputs) { co_return CommandOutput(Bytes{0x89, 'P', 'N', 'G'}); }
 shell::Task<CommandResult> failing_upload(CommandInputs) { co_return fail("Upload falhou"); }
 
+CommandResult answer_with(Json value) { return CommandOutput(std::move(value)); }
+
 TEST(DispatcherAnswers, CarryTheBodysValueBytesOrErrorText) {
     TestApp t;
-    CommandRegistry registry;
-    ASSERT_TRUE(registry.register_command("get_screenshot_data", {app::TaskBody(png_bytes), {}}));
-    ASSERT_TRUE(registry.register_command("upload_image", {app::TaskBody(failing_upload), {}}));
-    ASSERT_TRUE(registry.register_command(
-        "get_version", {app::ImmediateBody([](const CommandInputs&) -> CommandResult { return CommandOutput(Json("1.2.0")); }), {}}));
-    ASSERT_TRUE(registry.register_command(
-        "show_overlay", {app::ImmediateBody([](const CommandInputs&) -> CommandResult { return fail("janela sumiu"); }), {}}));
+    const Table table{
+        {.name = "get_screenshot_data", .body = TaskBody(png_bytes)},
+        {.name = "upload_image", .argument = TextArgument{"dataUrl"}, .body = TaskBody(failing_upload)},
+        {.name = "get_version", .body = ImmediateBody([](const CommandInputs&) { return answer_with("1.2.0"); })},
+        {.name = "show_overlay",
+         .body = ImmediateBody([](const CommandInputs&) -> CommandResult { return fail("janela sumiu"); })},
+    };
 
-    const auto bytes = dispatch(registry, t, "get_screenshot_data").get();
+    const auto bytes = dispatch(table, t, "get_screenshot_data").get();
     ASSERT_TRUE(bytes && std::holds_alternative<Bytes>(*bytes));
     EXPECT_EQ(std::get<Bytes>(*bytes), (Bytes{0x89, 'P', 'N', 'G'}));
-    const auto upload = dispatch(registry, t, "upload_image", Json{{"dataUrl", "data:,"}}).get();
+    const auto upload = dispatch(table, t, "upload_image", Json{{"dataUrl", "data:,"}}).get();
     EXPECT_EQ(error_text(upload), "Upload falhou");
     EXPECT_EQ(std::get<InvokeError>(*upload).value, Json("Upload falhou"));  // a JSON string
-    EXPECT_EQ(json_of(dispatch(registry, t, "get_version").get()), Json("1.2.0"));
-    EXPECT_EQ(error_text(dispatch(registry, t, "show_overlay").get()), "janela sumiu");
+    EXPECT_EQ(json_of(dispatch(table, t, "get_version").get()), Json("1.2.0"));
+    EXPECT_EQ(error_text(dispatch(table, t, "show_overlay").get()), "janela sumiu");
 }
 
-TEST(CommandRegistry, RefusesBodiesThatDoNotFitTheirRow) {
-    const app::ImmediateBody immediate = [](const CommandInputs&) -> CommandResult { return CommandOutput(Json()); };
-    const app::TaskBody task = [](CommandInputs in) { return png_bytes(std::move(in)); };
-    CommandRegistry registry;
-    struct Case {
-        std::string name;
-        CommandBody body;
-        std::string error;
-    } cases[] = {
-        {"take_screenshot", {task, {}}, "no command take_screenshot in the table"},
-        {"get_version", {task, {}}, "command get_version runs at once"},
-        {"open_site", {immediate, {}}, "command open_site runs as a task"},
-        {"save_config", {task, {}}, "command save_config takes a record reader only for a record argument"},
-        {"upload_image", {task, read_config_record},
-         "command upload_image takes a record reader only for a record argument"},
+TEST(DispatcherRouting, TheFirstEqualNameDecides) {
+    TestApp t;
+    const Table table{
+        {.name = "get_version", .body = ImmediateBody([](const CommandInputs&) { return answer_with("first"); })},
+        {.name = "get_version", .body = ImmediateBody([](const CommandInputs&) { return answer_with("second"); })},
     };
-    for (auto& c : cases) {
-        const auto registered = registry.register_command(c.name, c.body);
-        ASSERT_FALSE(registered) << c.name;
-        EXPECT_EQ(registered.error(), c.error);
-    }
-    ASSERT_TRUE(registry.register_command("open_site", {task, {}}));
-    EXPECT_EQ(registry.register_command("open_site", {task, {}}).error(), "command open_site has a body already");
+    EXPECT_EQ(json_of(dispatch(table, t, "get_version").get()), Json("first"));
 }
 
 }  // namespace

@@ -1,3 +1,6 @@
+#include <regex>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "manifest/configured_policy.hpp"
@@ -32,6 +35,21 @@ TEST(ProductPages, EveryEntryUnpacksAndEveryPageCarriesItsNonces) {
             EXPECT_EQ(directives["style-src"], expected) << entry.path;
         }
         EXPECT_EQ(testing::body_text(response).find(pages::kStyleNoncePlaceholder), std::string::npos) << entry.path;
+    }
+}
+
+// The served policies admit no style attribute: one in a page's markup would be refused.
+TEST(ProductPages, NoPageMarkupCarriesAStyleAttribute) {
+    const auto& table = pages::embedded_page_table();
+    if (table.entries.empty()) GTEST_SKIP() << "the page tree is empty";
+    const std::regex style_attribute(R"(<[a-zA-Z][^>]*\sstyle\s*=)");
+    for (const auto& entry : table.entries) {
+        if (!entry.path.ends_with(".html")) continue;
+        const auto plain = pages::decompress_entry(entry);
+        ASSERT_TRUE(plain) << plain.error();
+        const std::string text(plain->begin(), plain->end());
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(text, found, style_attribute)) << entry.path << ": " << found.str();
     }
 }
 

@@ -79,7 +79,7 @@ TEST(ServePage, PoliciesListTheScriptFileHashesAndThePagesOwnInlineHashes) {
     for (const auto& c : cases) EXPECT_EQ(policy_sources(serve(c.page), "script-src"), c.script_src) << c.page;
 }
 
-TEST(ServePage, PagePolicyIsTheConfiguredOnePlusScriptsStylesAndStyleAttributes) {
+TEST(ServePage, PagePolicyIsExactlyTheConfiguredOnePlusScriptHashesAndStyleNonces) {
     const auto response = serve("/windows/overlay.html");
     ASSERT_EQ(response.status, 200);
     EXPECT_EQ(response.content_type, "text/html; charset=utf-8");
@@ -89,8 +89,7 @@ TEST(ServePage, PagePolicyIsTheConfiguredOnePlusScriptsStylesAndStyleAttributes)
               "img-src 'self' data: vistrel-asset: http://vistrel-asset.localhost; "
               "connect-src vistrel-ipc: http://vistrel-ipc.localhost; "
               "script-src 'self' " + kHostApiHash + " " + kOverlayJsHash + "; "
-              "style-src 'self' 'nonce-" + nonce + "'; "
-              "style-src-attr 'unsafe-inline'");
+              "style-src 'self' 'nonce-" + nonce + "'");
 }
 
 TEST(ServePage, RequestPathsReachTheirPageThroughNormalisationAndFallbacks) {

@@ -1,6 +1,6 @@
 #pragma once
 // A running test application with its own configuration home, whose pages reach the settings
-// commands through the dispatcher, and a way to wait for a body's task.
+// commands through the program's command table, and a way to wait for a body's task.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,9 +10,9 @@
 #include <string>
 #include <utility>
 
-#include "commands/settings/register_settings_commands.hpp"
 #include "common/result.hpp"
-#include "main/dispatch_ipc_command.hpp"
+#include "main/command_bodies.hpp"
+#include "registry/dispatch_ipc_command.hpp"
 #include "shell/runtime.hpp"
 #include "support/test_platform.hpp"
 #include "unit/config/settings_folder.hpp"
@@ -22,12 +22,15 @@ namespace vistrel::testing {
 class SettingsCommandTest : public SettingsFolderTest {
 protected:
     SettingsCommandTest()
-        : registry_(settings_registry()),
-          app_([this](AppBuilder& builder) {
-              builder.set_command_dispatcher([this](CommandCall& call) { return registry_.dispatch_ipc_command(call); });
-          }) {}
+        : app_([](AppBuilder& builder) {
+              builder.set_command_dispatcher(
+                  [](CommandCall& call) { return registry::dispatch_ipc_command(app::command_table(), call); });
+          }) {
+        const auto opened = fx().windows->build_webview_window(new_window_builder("config", "windows/config.html").options());
+        EXPECT_TRUE(opened.ok()) << opened.error();
+    }
 
-    // The settings page calls a command, as its bridge does.
+    // The settings page calls a command, as its bridge does, from its window.
     std::optional<InvokeAnswer> invoke(const std::string& name, Json args = Json::object()) {
         return fx().windows->invoke("config", name, std::move(args));
     }
@@ -49,19 +52,11 @@ protected:
     TestFacilities& fx() { return app_.fx(); }
 
 private:
-    static app::CommandRegistry settings_registry() {
-        app::CommandRegistry registry;
-        const auto registered = commands::register_settings_commands(registry);
-        EXPECT_TRUE(registered.ok()) << registered.error();
-        return registry;
-    }
-
     template <typename T>
     static shell::Task<void> settle(shell::Task<T> task, std::promise<T> answer) {
         answer.set_value(co_await std::move(task));
     }
 
-    app::CommandRegistry registry_;
     TestApp app_;
 };
 

@@ -74,6 +74,7 @@ TEST(App, UnknownCommandIsRejectedWithItsExactName) {
             return true;
         });
     });
+    ASSERT_TRUE(t.fx().windows->build_webview_window(new_window_builder("config", "windows/config.html").options()));
     for (const std::string name : {"Get_version", "get_version ", "nope"}) {
         auto answer = t.fx().windows->invoke("config", name);
         ASSERT_TRUE(answer);

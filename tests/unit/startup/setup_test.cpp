@@ -149,7 +149,7 @@ TEST_F(Setup, UpdateCheckRunsFiveSecondsAfterTheSequenceWithoutReportingToTheUse
     EXPECT_TRUE(notifications().empty());
 }
 
-TEST_F(Setup, StartupCheckAnnouncesANewerVersion) {
+TEST_F(Setup, StartupCheckAnnouncesANewerVersionAndTheTrayOffersIt) {
     vistrel::testing::SharingService service;
     home.point_deployment_at(service.http_url());
     service.set_answer({"GET", "/api/version", 200, R"({"version":"1.3.0"})"});
@@ -158,6 +158,9 @@ TEST_F(Setup, StartupCheckAnnouncesANewerVersion) {
     ASSERT_TRUE(vistrel::testing::run_task_to_end(app(), startup_update_check_task(app(), std::chrono::milliseconds(1))));
     EXPECT_EQ(notifications(),
               (Notes{{"Vistrel \u2014 Atualização disponível!", "Versão 1.3.0 disponível. Clique para baixar."}}));
+    std::lock_guard lock(fx().tray->mutex);
+    ASSERT_FALSE(fx().tray->menu.empty());
+    EXPECT_EQ(fx().tray->menu.front().text, "Atualizar para v1.3.0");
 }
 
 }  // namespace

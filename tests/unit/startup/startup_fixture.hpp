@@ -10,6 +10,7 @@
 #include "commands/app_state.hpp"
 #include "config/config.hpp"
 #include "shell/keys/key_names.hpp"
+#include "support/capture_counts.hpp"
 #include "support/config_home.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_platform.hpp"
@@ -71,14 +72,8 @@ protected:
     Notes notifications() { return fx().notifications->shown(); }
     std::vector<std::string> shell_records() { return log.messages(vistrel::log::kShell); }
 
-    std::size_t captures() {
-        std::lock_guard lock(fx().screens->mutex);
-        return fx().screens->captured.size();
-    }
-    std::size_t refusals() {
-        const auto messages = log.messages(vistrel::log::kCommands);
-        return std::count(messages.begin(), messages.end(), "do_start_capture: já capturando, ignorado");
-    }
+    std::size_t captures() { return vistrel::testing::captures_taken(fx()); }
+    std::size_t refusals() { return vistrel::testing::captures_refused(log); }
 };
 
 }  // namespace vistrel::app::test

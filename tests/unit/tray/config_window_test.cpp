@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tray/config_window.hpp"
 #include "tray/create_tray.hpp"
 #include "tray_fixture.hpp"

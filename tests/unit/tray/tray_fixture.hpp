@@ -3,12 +3,12 @@
 // folder and the log observed.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "commands/app_state.hpp"
+#include "support/capture_counts.hpp"
 #include "support/config_home.hpp"
 #include "support/log_capture.hpp"
 #include "support/test_platform.hpp"
@@ -17,8 +17,6 @@ namespace vistrel::tray::test {
 
 using namespace vistrel::shell;
 using vistrel::testing::TestApp;
-
-inline constexpr const char* kCaptureRefused = "do_start_capture: já capturando, ignorado";
 
 class TrayFixture : public ::testing::Test {
 protected:
@@ -31,14 +29,8 @@ protected:
     vistrel::testing::TestTray& tray() { return *t.fx().tray; }
     vistrel::testing::TestWindowSystem& windows() { return *t.fx().windows; }
 
-    std::size_t captures() {
-        std::lock_guard lock(t.fx().screens->mutex);
-        return t.fx().screens->captured.size();
-    }
-    std::size_t refusals() {
-        const auto messages = log.messages(vistrel::log::kCommands);
-        return std::count(messages.begin(), messages.end(), kCaptureRefused);
-    }
+    std::size_t captures() { return vistrel::testing::captures_taken(t.fx()); }
+    std::size_t refusals() { return vistrel::testing::captures_refused(log); }
     // Capture tasks started so far: each one either captured or was turned away.
     std::size_t capture_starts() { return captures() + refusals(); }
 

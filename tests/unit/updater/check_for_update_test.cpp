@@ -14,29 +14,13 @@ std::pair<std::string, std::string> update_note(const std::string& version) {
     return {"Vistrel \u2014 Atualização disponível!", "Versão " + version + " disponível. Clique para baixar."};
 }
 
-std::vector<std::pair<std::string, std::string>> items(const std::vector<TrayMenuItem>& menu) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const auto& item : menu) out.emplace_back(item.id, item.text);
-    return out;
-}
-
-class CheckForUpdate : public UpdaterFixture {
-protected:
-    // The first menu, tooltip and handler, as create_tray left them.
-    void expect_tray_untouched() {
-        EXPECT_EQ(menu().size(), 6u);
-        EXPECT_EQ(tooltip(), "Vistrel");
-        EXPECT_EQ(menu_handlers(), 1u);
-    }
-};
+class CheckForUpdate : public UpdaterFixture {};
 
 TEST_F(CheckForUpdate, AsksTheServiceWithAPlainGet) {
     check(true);
     const auto requests = service.requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].path, "/api/version");
-    EXPECT_EQ(requests[0].request_version, "HTTP/1.1");
+    EXPECT_EQ(requests[0].line(), "http GET /api/version HTTP/1.1");
     EXPECT_EQ(requests[0].header_values("accept"), std::vector<std::string>{"*/*"});
     EXPECT_TRUE(requests[0].header_values("user-agent").empty());
     EXPECT_TRUE(requests[0].header_values("x-api-key").empty());
@@ -84,32 +68,26 @@ TEST_F(CheckForUpdate, OutcomesThatAreShownOnlyWhenTheUserAsked) {
         check(true);
         ASSERT_EQ(notifications().size(), before + 1);
         EXPECT_EQ(notifications().back(), c.note);
-        expect_tray_untouched();
+        EXPECT_TRUE(reports().empty());
     }
 }
 
-TEST_F(CheckForUpdate, NewerVersionIsAnnouncedAndInstallsTheUpdateMenuEitherWay) {
-    for (bool manual : {false, true}) {
-        SCOPED_TRACE(manual);
-        TestApp other{[this](AppBuilder& b) { b.manage_state(state); }};
-        ASSERT_TRUE(other.on_main([&] { return tray::create_tray(other.app()); }).ok());
-        answer_version(R"({"version":"1.3.0-beta"})");
-        ASSERT_TRUE(vistrel::testing::run_task_to_end(other.app(), check_for_update(other.app(), manual)));
+TEST_F(CheckForUpdate, NewerVersionIsAnnouncedThenReportedEitherWay) {
+    answer_version(R"({"version":"1.3.0-beta"})");
+    check(false);
+    check(true);
+    EXPECT_EQ(notifications(), (Notes{update_note("1.3.0-beta"), update_note("1.3.0-beta")}));
+    const auto link = service.http_url() + "/download";
+    EXPECT_EQ(reports(), (std::vector<Report>{{"1.3.0-beta", link, 1}, {"1.3.0-beta", link, 2}}));
+}
 
-        auto& tray = *other.fx().tray;
-        std::lock_guard lock(tray.mutex);
-        EXPECT_EQ(other.fx().notifications->shown(), (Notes{update_note("1.3.0-beta")}));
-        EXPECT_EQ(items(tray.menu), (std::vector<std::pair<std::string, std::string>>{
-                                        {"do_update", "Atualizar para v1.3.0-beta"},
-                                        {"", ""},
-                                        {"capture", "Capturar Tela"},
-                                        {"", ""},
-                                        {"config", "Configurações"},
-                                        {"", ""},
-                                        {"quit", "Sair"}}));
-        EXPECT_EQ(tray.tooltip, "Vistrel \u2014 Atualização v1.3.0-beta disponível!");
-        EXPECT_EQ(tray.menu_handlers.size(), 2u);
-    }
+TEST_F(CheckForUpdate, ReportsTheAnswersOwnDownloadLinkEvenEmpty) {
+    answer_version(R"({"version":"2.0.0","download_url":"https://cdn.example/Vistrel-2.0.0.deb"})");
+    check(false);
+    answer_version(R"({"version":"2.0.0","download_url":""})");
+    check(false);
+    EXPECT_EQ(reports(), (std::vector<Report>{{"2.0.0", "https://cdn.example/Vistrel-2.0.0.deb", 1},
+                                              {"2.0.0", "", 2}}));
 }
 
 TEST_F(CheckForUpdate, StatusIsNotLookedAtWhenTheBodyIsAVersionInfo) {
@@ -121,34 +99,15 @@ TEST_F(CheckForUpdate, StatusIsNotLookedAtWhenTheBodyIsAVersionInfo) {
     answer_version(R"({"version":"2"})", 500);
     check(false);
     EXPECT_EQ(notifications().back(), update_note("2"));
-    EXPECT_EQ(menu().front().text, "Atualizar para v2");
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports().front().version, "2");
 }
 
-TEST_F(CheckForUpdate, VersionWithALeadingLetterShowsItTwiceInTheEntry) {
+TEST_F(CheckForUpdate, VersionIsReportedAsTheServiceWroteIt) {
     answer_version(R"({"version":"v1.3.0"})");
     check(false);
-    EXPECT_EQ(menu().front().text, "Atualizar para vv1.3.0");
-}
-
-TEST_F(CheckForUpdate, EachCheckThatFindsANewerVersionAddsItsOwnHandler) {
-    answer_version(R"({"version":"1.3.0"})");
-    check(false);
-    answer_version(R"({"version":"1.4.0"})");
-    check(true);
-    EXPECT_EQ(menu().front().text, "Atualizar para v1.4.0");
-    EXPECT_EQ(menu_handlers(), 3u);
-    EXPECT_EQ(notifications(), (Notes{update_note("1.3.0"), update_note("1.4.0")}));
-}
-
-TEST_F(CheckForUpdate, NewerVersionWithoutATrayIconStillNotifies) {
-    TestApp bare{[this](AppBuilder& b) { b.manage_state(state); }};
-    answer_version(R"({"version":"1.3.0"})");
-    ASSERT_TRUE(vistrel::testing::run_task_to_end(bare.app(), check_for_update(bare.app(), false)));
-    auto& tray = *bare.fx().tray;
-    std::lock_guard lock(tray.mutex);
-    EXPECT_EQ(bare.fx().notifications->shown(), (Notes{update_note("1.3.0")}));
-    EXPECT_TRUE(tray.menu_handlers.empty());
-    EXPECT_TRUE(log.messages(vistrel::log::kTray).empty());
+    ASSERT_EQ(reports().size(), 1u);
+    EXPECT_EQ(reports().front().version, "v1.3.0");
 }
 
 }  // namespace

@@ -1,18 +1,14 @@
 #pragma once
-// An application with its first tray menu, a settings home whose deployment file names the
-// local sharing service, and the log observed.
+// An application whose settings home's deployment file names the local sharing service, with
+// the updates that checks report recorded.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <memory>
+#include <mutex>
 
-#include "commands/app_state.hpp"
 #include "support/config_home.hpp"
-#include "support/log_capture.hpp"
 #include "support/run_task.hpp"
 #include "support/sharing_service_process.hpp"
 #include "support/test_platform.hpp"
-#include "tray/create_tray.hpp"
 #include "updater/check_for_update.hpp"
 
 namespace vistrel::updater::test {
@@ -22,20 +18,28 @@ using vistrel::testing::ServiceAnswer;
 using vistrel::testing::TestApp;
 using Notes = std::vector<std::pair<std::string, std::string>>;
 
+// An update as reported, with the notifications already shown at that moment.
+struct Report {
+    std::string version;
+    std::string link;
+    std::size_t notifications_before;
+
+    bool operator==(const Report&) const = default;
+};
+
+inline void PrintTo(const Report& r, std::ostream* out) {
+    *out << "{" << r.version << ", " << r.link << ", " << r.notifications_before << "}";
+}
+
 class UpdaterFixture : public ::testing::Test {
 protected:
     vistrel::testing::ConfigHome home;
     vistrel::testing::SharingService service;
-    std::shared_ptr<commands::AppState> state = std::make_shared<commands::AppState>();
-    vistrel::testing::LogCapture log;
-    TestApp t{[this](AppBuilder& b) { b.manage_state(state); }};
+    TestApp t;
 
     UpdaterFixture() { home.point_deployment_at(service.http_url()); }
 
-    void SetUp() override { ASSERT_TRUE(t.on_main([&] { return tray::create_tray(app()); }).ok()); }
-
     const AppHandle& app() { return t.app(); }
-    vistrel::testing::TestTray& tray() { return *t.fx().tray; }
 
     // The service answers GET /api/version with this body and status.
     void answer_version(const std::string& body, long status = 200, std::string content_type = "application/json") {
@@ -48,25 +52,24 @@ protected:
         service.set_answer(answer);
     }
 
-    void check(bool manual) { ASSERT_TRUE(vistrel::testing::run_task_to_end(app(), check_for_update(app(), manual))); }
+    void check(bool manual) {
+        ASSERT_TRUE(vistrel::testing::run_task_to_end(
+            app(), check_for_update(app(), manual, [this](const AppHandle&, const UpdateAvailable& update) {
+                const auto shown = notifications().size();
+                std::lock_guard lock(mutex_);
+                reports_.push_back({update.version, update.link, shown});
+            })));
+    }
 
     Notes notifications() { return t.fx().notifications->shown(); }
-    std::vector<TrayMenuItem> menu() {
-        std::lock_guard lock(tray().mutex);
-        return tray().menu;
+    std::vector<Report> reports() {
+        std::lock_guard lock(mutex_);
+        return reports_;
     }
-    std::string tooltip() {
-        std::lock_guard lock(tray().mutex);
-        return tray().tooltip;
-    }
-    std::size_t menu_handlers() {
-        std::lock_guard lock(tray().mutex);
-        return tray().menu_handlers.size();
-    }
-    std::vector<std::string> opened() {
-        std::lock_guard lock(t.fx().opener->mutex);
-        return t.fx().opener->opened;
-    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Report> reports_;
 };
 
 }  // namespace vistrel::updater::test

@@ -24,10 +24,7 @@ TEST_F(HttpClient, GetSendsOnlyHostAndAcceptOverHttp11) {
     const auto requests = service().requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = requests[0];
-    EXPECT_EQ(request.scheme, "https");
-    EXPECT_EQ(request.method, "GET");
-    EXPECT_EQ(request.path, "/api/version");
-    EXPECT_EQ(request.request_version, "HTTP/1.1");
+    EXPECT_EQ(request.line(), "https GET /api/version HTTP/1.1");
     EXPECT_EQ(request.header_names(), (std::set<std::string>{"host", "accept"}));
     EXPECT_EQ(request.header_values("accept"), std::vector<std::string>{"*/*"});
     EXPECT_TRUE(request.body.empty());

@@ -51,10 +51,7 @@ TEST_F(Upload, PostsOneImagePartWithTheKeyAndOnlyTheClientDefaults) {
     const auto requests = service().requests();
     ASSERT_EQ(requests.size(), 1u);
     const auto& request = requests[0];
-    EXPECT_EQ(request.scheme, "https");
-    EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, "/api/upload");
-    EXPECT_EQ(request.request_version, "HTTP/1.1");
+    EXPECT_EQ(request.line(), "https POST /api/upload HTTP/1.1");
     EXPECT_EQ(request.header_names(),
               (std::set<std::string>{"host", "accept", "x-api-key", "content-length", "content-type"}));
     EXPECT_EQ(request.header_values("accept"), std::vector<std::string>{"*/*"});

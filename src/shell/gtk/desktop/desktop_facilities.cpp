@@ -13,7 +13,7 @@ namespace vistrel::shell {
 void add_desktop_facilities(Platform& platform) {
     using namespace std::chrono_literals;
     const desktop::GtkMainThread main_thread;
-    platform.tray = desktop::make_gtk_tray(main_thread);
+    platform.tray = desktop::make_gtk_tray(main_thread, {"vistrel", "Vistrel", "vistrel"});
     platform.hotkeys = desktop::make_x_hotkeys(main_thread);
     platform.notifications = desktop::make_libnotify_notifications("Vistrel", 2s);
     platform.clipboard = desktop::make_gtk_clipboard(main_thread);

@@ -1,48 +1,49 @@
-// GtkStatusIcon is deprecated but it is GTK 3's XEmbed tray icon, the one the classic
-// system tray protocol needs.
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-
 #include "shell/gtk/desktop/gtk_tray.hpp"
 
 #include <map>
 #include <mutex>
 
 #include <fmt/format.h>
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 
+#include "log/log.hpp"
 #include "shell/gtk/desktop/pixbuf.hpp"
+#include "shell/gtk/desktop/xembed_tray_icon.hpp"
 
 namespace vistrel::shell::desktop {
 namespace {
 
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+
 class GtkTray final : public Tray {
 public:
-    explicit GtkTray(GtkMainThread main_thread) : main_(main_thread) {}
+    GtkTray(GtkMainThread main_thread, StatusNotifierIdentity identity)
+        : main_(main_thread), identity_(std::move(identity)) {}
 
     ~GtkTray() override {
-        for (auto& [id, icon] : icons_) {
-            g_signal_handlers_disconnect_by_data(icon->status, icon.get());
-            g_object_unref(icon->status);
-            drop_menu(*icon);
-        }
+        if (watch_) g_bus_unwatch_name(watch_);
+        icons_.clear();
+        if (watcher_bus_) g_object_unref(watcher_bus_);
     }
 
     Result<void> create_tray(const std::string& id, const RgbaPixels& image, const std::string& tooltip,
                              const std::vector<TrayMenuItem>& menu, IconHandler on_icon) override {
-        auto pixbuf = pixbuf_from_rgba(image);
-        if (!pixbuf) return fail(fmt::format("tray icon \"{}\": {}", id, pixbuf.error()));
         return main_.run([&]() -> Result<void> {
-            std::lock_guard lock(mutex_);
-            if (icons_.count(id)) return fail(fmt::format("tray icon \"{}\" already exists", id));
+            if (find(id)) return fail(fmt::format("tray icon \"{}\" already exists", id));
+            // Checked now, so that a bad image fails here and not when the icon moves over.
+            if (auto pixbuf = pixbuf_from_rgba(image); !pixbuf)
+                return fail(fmt::format("tray icon \"{}\": {}", id, pixbuf.error()));
             auto icon = std::make_unique<Icon>();
-            icon->on_icon = std::move(on_icon);
-            icon->status = gtk_status_icon_new_from_pixbuf(pixbuf->get());
-            gtk_status_icon_set_tooltip_text(icon->status, tooltip.c_str());
-            g_signal_connect(icon->status, "button-press-event", G_CALLBACK(on_button), icon.get());
-            g_signal_connect(icon->status, "button-release-event", G_CALLBACK(on_button), icon.get());
-            g_signal_connect(icon->status, "popup-menu", G_CALLBACK(on_popup_menu), icon.get());
-            icon->menu = build_menu(menu);
-            icons_.emplace(id, std::move(icon));
+            icon->id = id;
+            icon->content = {image, tooltip, menu};
+            icon->listeners = {std::move(on_icon), [this](const std::string& item) { deliver_menu_click(item); }};
+            Icon& added = *icon;
+            {
+                std::lock_guard lock(mutex_);
+                icons_.emplace(id, std::move(icon));
+            }
+            watch_watcher();
+            if (watcher_known_) present(added);
             return {};
         });
     }
@@ -56,7 +57,8 @@ public:
         return main_.run([&]() -> Result<void> {
             Icon* icon = find(id);
             if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
-            gtk_status_icon_set_tooltip_text(icon->status, tooltip.c_str());
+            icon->content.tooltip = tooltip;
+            if (icon->view) icon->view->show_tooltip(tooltip);
             return {};
         });
     }
@@ -65,8 +67,8 @@ public:
         return main_.run([&]() -> Result<void> {
             Icon* icon = find(id);
             if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
-            drop_menu(*icon);
-            icon->menu = build_menu(menu);
+            icon->content.menu = menu;
+            if (icon->view) icon->view->show_menu(menu);
             return {};
         });
     }
@@ -78,42 +80,16 @@ public:
 
 private:
     struct Icon {
-        GtkStatusIcon* status = nullptr;
-        GtkWidget* menu = nullptr;  // owned (sunk) reference
-        IconHandler on_icon;
-    };
-    struct MenuEntry {
-        GtkTray* tray;
         std::string id;
+        TrayIconContent content;
+        TrayIconListeners listeners;
+        std::unique_ptr<TrayIconView> view;  // none until the bus has told whether a watcher is there
     };
 
     Icon* find(const std::string& id) {
         std::lock_guard lock(mutex_);
         auto found = icons_.find(id);
         return found == icons_.end() ? nullptr : found->second.get();
-    }
-
-    GtkWidget* build_menu(const std::vector<TrayMenuItem>& items) {
-        GtkWidget* menu = gtk_menu_new();
-        g_object_ref_sink(menu);
-        for (const auto& item : items) {
-            GtkWidget* widget = item.is_separator() ? gtk_separator_menu_item_new()
-                                                    : gtk_menu_item_new_with_label(item.text.c_str());
-            if (!item.is_separator())
-                g_signal_connect_data(widget, "activate", G_CALLBACK(on_menu_activate), new MenuEntry{this, item.id},
-                                      [](gpointer entry, GClosure*) { delete static_cast<MenuEntry*>(entry); },
-                                      GConnectFlags{});
-            gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
-        }
-        gtk_widget_show_all(menu);
-        return menu;
-    }
-
-    static void drop_menu(Icon& icon) {
-        if (!icon.menu) return;
-        gtk_widget_destroy(icon.menu);
-        g_object_unref(icon.menu);
-        icon.menu = nullptr;
     }
 
     // Every handler sees every click, in the order they were added.
@@ -126,40 +102,69 @@ private:
         for (const auto& handler : handlers) handler(item_id);
     }
 
-    static void on_menu_activate(GtkMenuItem*, gpointer data) {
-        auto* entry = static_cast<MenuEntry*>(data);
-        entry->tray->deliver_menu_click(entry->id);
+    // Main thread from here on.
+
+    void watch_watcher() {
+        if (watch_) return;
+        watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                  on_watcher_appeared, on_watcher_vanished, this, nullptr);
     }
 
-    static gboolean on_button(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
-        // A double click also sends its own press events; each release already counts.
-        if (event->type != GDK_BUTTON_PRESS && event->type != GDK_BUTTON_RELEASE) return FALSE;
-        MouseButton button;
-        switch (event->button) {
-            case GDK_BUTTON_PRIMARY: button = MouseButton::Left; break;
-            case GDK_BUTTON_MIDDLE: button = MouseButton::Middle; break;
-            case GDK_BUTTON_SECONDARY: button = MouseButton::Right; break;
-            default: return FALSE;
+    static void on_watcher_appeared(GDBusConnection* bus, const gchar*, const gchar*, gpointer data) {
+        static_cast<GtkTray*>(data)->watcher_changed(bus);
+    }
+
+    static void on_watcher_vanished(GDBusConnection*, const gchar*, gpointer data) {
+        static_cast<GtkTray*>(data)->watcher_changed(nullptr);
+    }
+
+    void watcher_changed(GDBusConnection* bus) {
+        if (watcher_bus_) g_object_unref(watcher_bus_);
+        watcher_bus_ = bus ? G_DBUS_CONNECTION(g_object_ref(bus)) : nullptr;
+        watcher_known_ = true;
+        for (auto& [id, icon] : icons_) present(*icon);
+    }
+
+    void present(Icon& icon) {
+        icon.view.reset();  // first: the item's bus name and paths are free again
+        if (watcher_bus_) {
+            auto item = make_status_notifier_item(watcher_bus_, identity_, icon.content, icon.listeners,
+                                                  [this, &icon](const std::string& why) { fall_back(icon, why); });
+            if (!item) return fall_back(icon, item.error());
+            icon.view = std::move(*item);
+            log::info(log::kShell, fmt::format("bandeja: ícone \"{}\" como StatusNotifierItem", icon.id));
+            return;
         }
-        auto* icon = static_cast<Icon*>(data);
-        if (icon->on_icon)
-            icon->on_icon({button, event->type == GDK_BUTTON_PRESS ? MouseButtonState::Down : MouseButtonState::Up});
-        return FALSE;  // lets the status icon raise popup-menu for a right click
+        show_xembed(icon);
     }
 
-    static void on_popup_menu(GtkStatusIcon*, guint, guint, gpointer data) {
-        auto* icon = static_cast<Icon*>(data);
-        if (icon->menu) gtk_menu_popup_at_pointer(GTK_MENU(icon->menu), nullptr);
+    void fall_back(Icon& icon, const std::string& why) {
+        log::warn(log::kShell, fmt::format("bandeja: StatusNotifierItem indisponível: {}", why));
+        show_xembed(icon);
+    }
+
+    void show_xembed(Icon& icon) {
+        icon.view.reset();
+        // The image was checked when the icon was created.
+        auto view = make_xembed_tray_icon(icon.content, icon.listeners);
+        icon.view = std::move(*view);
+        log::info(log::kShell, fmt::format("bandeja: ícone \"{}\" XEmbed", icon.id));
     }
 
     GtkMainThread main_;
+    StatusNotifierIdentity identity_;
     mutable std::mutex mutex_;
-    std::map<std::string, std::unique_ptr<Icon>> icons_;  // map under mutex_, GTK objects on the main thread
+    std::map<std::string, std::unique_ptr<Icon>> icons_;  // map under mutex_, views on the main thread
     std::vector<MenuHandler> menu_handlers_;              // under mutex_
+    guint watch_ = 0;
+    GDBusConnection* watcher_bus_ = nullptr;  // while a watcher is on the bus
+    bool watcher_known_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Tray> make_gtk_tray(GtkMainThread main_thread) { return std::make_unique<GtkTray>(main_thread); }
+std::unique_ptr<Tray> make_gtk_tray(GtkMainThread main_thread, StatusNotifierIdentity identity) {
+    return std::make_unique<GtkTray>(main_thread, std::move(identity));
+}
 
 }  // namespace vistrel::shell::desktop

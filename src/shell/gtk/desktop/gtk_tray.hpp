@@ -2,13 +2,14 @@
 #include <memory>
 
 #include "shell/gtk/desktop/main_thread.hpp"
+#include "shell/gtk/desktop/status_notifier_item.hpp"
 #include "shell/platform.hpp"
 
 namespace vistrel::shell::desktop {
 
-// Tray icons as XEmbed status icons: left click reported as button down then up, the
-// menu opened on right click only. Without a tray host on the screen an icon is simply
-// never embedded (nothing shows and nothing fails). Destroy it on the GTK main thread.
-std::unique_ptr<Tray> make_gtk_tray(GtkMainThread main_thread);
+// Tray icons shown as StatusNotifierItems while a StatusNotifierWatcher is on the session bus,
+// and as classic XEmbed icons while none is (no session bus included); each icon moves over
+// when a watcher comes or goes. Destroy it on the GTK main thread.
+std::unique_ptr<Tray> make_gtk_tray(GtkMainThread main_thread, StatusNotifierIdentity identity);
 
 }  // namespace vistrel::shell::desktop

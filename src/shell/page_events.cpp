@@ -1,6 +1,6 @@
-#include "shell/gtk/event_hub.hpp"
+#include "shell/page_events.hpp"
 
-namespace vistrel::shell::gtk {
+namespace vistrel::shell {
 
 std::vector<Json> EventHub::listen(const std::string& label, const std::string& name, std::int64_t id) {
     auto& window = windows_[label];
@@ -39,11 +39,11 @@ bool EventHub::deliver_or_hold(const std::string& label, const std::string& name
     return false;
 }
 
-void EventHub::page_replaced(const std::string& label) {
+void EventHub::page_gone(const std::string& label) {
     auto window = windows_.find(label);
     if (window != windows_.end()) window->second.listeners.clear();
 }
 
 void EventHub::forget(const std::string& label) { windows_.erase(label); }
 
-}  // namespace vistrel::shell::gtk
+}  // namespace vistrel::shell

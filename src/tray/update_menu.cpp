@@ -1,4 +1,4 @@
-#include "updater/update_menu.hpp"
+#include "tray/update_menu.hpp"
 
 #include <fmt/format.h>
 
@@ -7,31 +7,31 @@
 #include "tray/tray_menu.hpp"
 #include "updater/download_link.hpp"
 
-namespace vistrel::updater {
+namespace vistrel::tray {
 
 std::vector<shell::TrayMenuItem> update_menu(std::string_view version) {
     return {
         {std::string(kDoUpdateId), fmt::format("Atualizar para v{}", version)},
         shell::TrayMenuItem::separator(),
-        tray::capture_menu_item(),
+        capture_menu_item(),
         shell::TrayMenuItem::separator(),
-        tray::config_menu_item(),
+        config_menu_item(),
         shell::TrayMenuItem::separator(),
-        tray::quit_menu_item(),
+        quit_menu_item(),
     };
 }
 
-void install_update_menu(const shell::AppHandle& app, std::string_view version, const std::string& link) {
+void install_update_menu(const shell::AppHandle& app, const updater::UpdateAvailable& update) {
     auto* tray = app.tray();
-    const std::string id(tray::kTrayId);
+    const std::string id(kTrayId);
     if (!tray || !tray->find_tray_by_id(id)) return;
     // The backend builds the entries and the menu while it takes them over.
-    if (!tray->set_tray_menu(id, update_menu(version))) {
+    if (!tray->set_tray_menu(id, update_menu(update.version))) {
         log::error(log::kTray, "tray: falha ao criar menu de atualização");
         return;
     }
-    (void)tray->set_tray_tooltip(id, fmt::format("Vistrel \u2014 Atualização v{} disponível!", version));
-    tray->add_menu_handler([link, app](const std::string& item_id) { on_update_menu_event(link, app, item_id); });
+    (void)tray->set_tray_tooltip(id, fmt::format("Vistrel \u2014 Atualização v{} disponível!", update.version));
+    tray->add_menu_handler([link = update.link, app](const std::string& item_id) { on_update_menu_event(link, app, item_id); });
 }
 
 void on_update_menu_event(const std::string& link, const shell::AppHandle& app, std::string_view item_id) {
@@ -39,12 +39,12 @@ void on_update_menu_event(const std::string& link, const shell::AppHandle& app, 
         shell::spawn_async_task(app, open_download_page(shell::clone_app_handle(app), link));
         return;
     }
-    tray::run_shared_menu_action(app, item_id);
+    run_shared_menu_action(app, item_id);
 }
 
 shell::Task<void> open_download_page(shell::AppHandle app, std::string link) {
-    if (!is_web_link(link)) co_return;
+    if (!updater::is_web_link(link)) co_return;
     if (auto* opener = app.opener()) (void)opener->open_url(link);
 }
 
-}  // namespace vistrel::updater
+}  // namespace vistrel::tray

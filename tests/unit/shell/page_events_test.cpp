@@ -1,8 +1,8 @@
-#include "shell/gtk/event_hub.hpp"
+#include "shell/page_events.hpp"
 
 #include <gtest/gtest.h>
 
-namespace vistrel::shell::gtk {
+namespace vistrel::shell {
 namespace {
 
 TEST(EventHub, HoldsEventsUntilThePageListensThenHandsThemOverInOrder) {
@@ -25,7 +25,7 @@ TEST(EventHub, ListenersBelongToOneWindowAndOnePage) {
     EXPECT_FALSE(hub.listening("overlay-1", "screenshot-meta"));
     EXPECT_FALSE(hub.deliver_or_hold("overlay-1", "screenshot-meta", 1));
 
-    hub.page_replaced("overlay-0");
+    hub.page_gone("overlay-0");
     EXPECT_FALSE(hub.listening("overlay-0", "screenshot-meta"));
     EXPECT_FALSE(hub.deliver_or_hold("overlay-0", "screenshot-meta", 2));
     EXPECT_EQ(hub.listen("overlay-0", "screenshot-meta", 5), std::vector<Json>{2});
@@ -57,4 +57,4 @@ TEST(EventHub, KeepsOnlyTheNewestHeldEventsOfAWindow) {
 }
 
 }  // namespace
-}  // namespace vistrel::shell::gtk
+}  // namespace vistrel::shell

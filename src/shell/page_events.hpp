@@ -11,7 +11,7 @@
 
 #include "shell/types.hpp"
 
-namespace vistrel::shell::gtk {
+namespace vistrel::shell {
 
 struct HeldEvent {
     std::string name;
@@ -33,8 +33,8 @@ public:
     // otherwise it is held for that window.
     bool deliver_or_hold(const std::string& label, const std::string& name, const Json& payload);
 
-    // The window's page has been replaced: its listeners are gone, its held events stay.
-    void page_replaced(const std::string& label);
+    // The window's page is gone (replaced, or its process ended): its listeners go, its held events stay.
+    void page_gone(const std::string& label);
     // The window has closed.
     void forget(const std::string& label);
 
@@ -46,4 +46,4 @@ private:
     std::map<std::string, Window> windows_;
 };
 
-}  // namespace vistrel::shell::gtk
+}  // namespace vistrel::shell

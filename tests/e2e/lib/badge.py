@@ -1,0 +1,53 @@
+"""The status badge as the user sees it: its text, read from the screen while it is open.
+
+    texts = badge.watch(session, is_open, (x, y, 160, 40))   # every text it showed, in order
+    badge.showed("Imagem copiada!", texts)
+
+The text is read by OCR from the badge's pixels to the right of its icon, so what is checked is
+what the page drew, not what the program meant to send.
+"""
+import re
+import subprocess
+
+from .x_session import WAIT, wait_until
+
+# The page's padding, icon and gap come before the text; the border and rounded corners are
+# left out around it.
+TEXT_LEFT = 16 + 16 + 8
+EDGE = 3
+
+
+def watch(session, is_open, place):
+    """Waits for the badge to open, keeps its pixels until it closes, and returns the texts it
+    showed, in order, each once."""
+    wait_until(is_open, "the badge at %r" % (place,))
+    frames = []
+    while is_open():
+        frames.append(text_area(session.screen_pixels(*place), place[2], place[3]))
+    texts = []
+    for frame in dict.fromkeys(frames):  # the same pixels read the same: read each once
+        text = read(frame, place[2] - TEXT_LEFT, place[3])
+        if text and (not texts or texts[-1] != text):
+            texts.append(text)
+    return texts
+
+
+def showed(text, texts):
+    """Whether one of the texts read holds `text` whole (a read may add a stray mark around it)."""
+    return any(text in read_text for read_text in texts)
+
+
+def text_area(rgba, width, height):
+    return b"".join(rgba[(y * width + TEXT_LEFT) * 4:((y + 1) * width - EDGE) * 4] for y in range(EDGE, height - EDGE))
+
+
+def read(rgba, width, height):
+    """The text in light letters on the badge's dark ground, on one line. Only the letters are
+    kept (what shows through the ground is darker), as black on white."""
+    size = "%dx%d" % (width - EDGE, height - 2 * EDGE)
+    image = subprocess.run(["convert", "-size", size, "-depth", "8", "rgba:-", "-alpha", "off", "-colorspace", "gray",
+                            "-threshold", "55%", "-negate", "-scale", "400%", "png:-"],
+                           input=rgba, capture_output=True, check=True, timeout=WAIT).stdout
+    found = subprocess.run(["tesseract", "-", "-", "--psm", "6"], input=image, capture_output=True, check=True,
+                           timeout=WAIT).stdout.decode("utf-8", "replace")
+    return re.sub(r"\s+", " ", found).strip()

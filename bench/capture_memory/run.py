@@ -2,6 +2,7 @@
 """Memory of the real program around captures: idle, the peak during captures, and after them.
 
 Usage: run.py <vistrel executable> [captures, default 20] [settle seconds after them, default 10]
+(SIZES=WxH,... picks the screen sizes; default 1920x1080,3840x2160)
 
 For each screen size the program runs under its own Xvfb with a picture of random cells on the
 screen. Memory is PSS (and USS, the part no other process shares) summed over the program and
@@ -16,6 +17,7 @@ Each capture is triggered by the hotkey; on every other one a region is dragged 
 end with Escape. PSS shares library pages among every process that maps them, so WebKit programs
 running elsewhere on the machine lower it; compare figures from one run.
 """
+import argparse
 import os
 import sys
 import threading
@@ -123,12 +125,12 @@ def measure(executable, width, height, captures, settle):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    executable = os.path.abspath(sys.argv[1])
-    captures = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    settle = float(sys.argv[3]) if len(sys.argv) > 3 else 10
+    arguments = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    arguments.add_argument("executable")
+    arguments.add_argument("captures", nargs="?", type=int, default=20)
+    arguments.add_argument("settle", nargs="?", type=float, default=10)
+    options = arguments.parse_args()
+    executable, captures, settle = os.path.abspath(options.executable), options.captures, options.settle
     print("%-10s %-6s %10s %10s %10s %12s %12s   (MiB; %d captures, after = %g s later)" % (
         "size", "", "idle", "peak", "after", "peak-idle", "after/idle", captures, settle))
     for width, height in SIZES:

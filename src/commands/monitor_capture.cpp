@@ -8,11 +8,15 @@ namespace vistrel::commands {
 
 namespace {
 
-Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::Bytes pixels) {
+// Encodes the pixels and hands them back in `kept`.
+Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::Bytes pixels,
+                                   std::optional<shell::RgbaPixels>& kept) {
     if (transparent_pixels_become_opaque(read_windows_major_version())) make_transparent_pixels_opaque(pixels);
     auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels));
     if (!image) return fail("o buffer bruto não pôde ser tomado como imagem RGBA");
-    return image::encode_png(*image);
+    auto png = image::encode_png(*image);
+    if (png) kept = shell::RgbaPixels{monitor.width, monitor.height, std::move(*image).take_pixels()};
+    return png;
 }
 
 }  // namespace
@@ -44,11 +48,12 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         if (!pixels) return failed(pixels.error());
         shown.push_back(overlay_label(i));
         show_capture_beneath_overlay(app, state, shown.back(), *pixels);
-        auto png = encode_as_png(monitor, std::move(pixels->bytes));
+        std::optional<shell::RgbaPixels> still;
+        auto png = encode_as_png(monitor, std::move(pixels->bytes), still);
         if (!png) return failed(png.error());
         captures.push_back({overlay_label(i), std::move(png.value()), static_cast<double>(monitor.scale_factor),
                             static_cast<double>(monitor.height), 0.0, monitor.x, monitor.y, monitor.width,
-                            monitor.height});
+                            monitor.height, std::move(still)});
     }
     return captures;
 }

@@ -39,13 +39,19 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
 // The overlay page's dim layer over the whole capture, as its first frame shows it.
 inline constexpr double kOverlayDim = 0.45;
 
-// Puts the monitor's capture, dimmed as the page will show it, beneath a ready pre-created
-// overlay's page at once, so the capture is on the screen while the page still fetches, decodes
-// and draws it. A window that is not ready is left alone (the capture will re-create it).
+// Puts the monitor's capture, dimmed as the page will show it, beneath the overlay's page at
+// once, so the capture is on the screen while the page still fetches, decodes and draws it. The
+// window takes the mouse and the focus with it: what is on the screen is the capture, so a click
+// must not reach the desktop below and Escape must reach the page (which handles it in every
+// state).
+void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture);
+
+// The same for a ready pre-created overlay; a window that is not ready is left alone (the
+// capture will re-create it).
 void show_capture_beneath_overlay(const shell::AppHandle& app, AppState& state, const std::string& label,
                                   const shell::RgbaPixels& capture);
 
-// Takes those captures away again when the capture fails after all.
+// Takes those captures away again when the capture fails after all; clicks pass through again.
 void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels);
 
 // Asks each window that still exists to close; outcomes are not looked at.

@@ -126,7 +126,6 @@ void NativeWindow::hide() {
 
 void NativeWindow::focus() {
     map_pending_ = false;
-    mapped_for_backdrop_ = false;
     gtk_window_present(GTK_WINDOW(window_));
     gdk_window_raise(gtk_widget_get_window(window_));
 }
@@ -140,7 +139,6 @@ void NativeWindow::set_click_through(bool on) {
         return;
     }
     gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
-    mapped_for_backdrop_ = false;  // the page asks to be shown: it stays mapped
     if (map_pending_) show();
 }
 

@@ -47,7 +47,7 @@ public:
     // Draws `image` beneath the page until the window closes, and maps a
     // window that waits unmapped: the page may be transparent meanwhile.
     void set_backdrop(const BackdropImage& image);
-    // Back to the page alone; a window mapped only for the backdrop waits unmapped again.
+    // Back to the page alone; a window mapped for the backdrop waits unmapped again.
     void clear_backdrop();
     // Runs `script` in the page's main world, not waiting for it.
     void evaluate(const std::string& script);

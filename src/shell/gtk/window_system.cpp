@@ -121,6 +121,7 @@ Result<void> GtkWindowSystem::set_window_click_through(const std::string& label,
 
 Result<void> GtkWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
     const BackdropImage image(still, dim, backdrop_shifts_);  // converted on the calling thread, not the main one
+    if (!image.pixels()) return fail(fmt::format("imagem de {}x{} pixels incompleta", still.width, still.height));
     return with_window(label, [&image](NativeWindow& window) { window.set_backdrop(image); });
 }
 

@@ -1,6 +1,7 @@
 #include "commands/monitor_capture.hpp"
 
 #include "commands/alpha_rule.hpp"
+#include "commands/overlay_handoff.hpp"
 #include "image/png_encoder.hpp"
 #include "image/rgba_image.hpp"
 
@@ -30,10 +31,14 @@ PreloadEntry overlay_entry_of(const MonitorCapture& capture) {
 }
 
 Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle& app) {
-    auto& state = app.get_managed_state<AppState>();
     auto monitors = app.screens().list_monitors();
     if (!monitors) return fail(monitors.error());
     if (monitors->empty()) return fail("Nenhum monitor detectado");
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < monitors->size(); ++i) labels.push_back(overlay_label(i));
+    // Only windows that will show this capture get it now: the slow path would close the others,
+    // and with them a key the user pressed on them.
+    const bool pre_created_serve = check_fast_path(app, app.get_managed_state<AppState>(), labels).take;
     std::vector<MonitorCapture> captures;
     captures.reserve(monitors->size());
     std::vector<std::string> shown;
@@ -46,12 +51,12 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         const auto& monitor = (*monitors)[i];
         auto pixels = app.screens().capture_monitor_image(monitor);
         if (!pixels) return failed(pixels.error());
-        shown.push_back(overlay_label(i));
-        show_capture_beneath_overlay(app, state, shown.back(), *pixels);
+        shown.push_back(labels[i]);
+        if (pre_created_serve) show_capture_beneath_page(app, labels[i], *pixels);
         std::optional<shell::RgbaPixels> still;
         auto png = encode_as_png(monitor, std::move(pixels->bytes), still);
         if (!png) return failed(png.error());
-        captures.push_back({overlay_label(i), std::move(png.value()), static_cast<double>(monitor.scale_factor),
+        captures.push_back({labels[i], std::move(png.value()), static_cast<double>(monitor.scale_factor),
                             static_cast<double>(monitor.height), 0.0, monitor.x, monitor.y, monitor.width,
                             monitor.height, std::move(still)});
     }

@@ -44,12 +44,6 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
     });
 }
 
-void show_capture_beneath_overlay(const shell::AppHandle& app, AppState& state, const std::string& label,
-                                  const shell::RgbaPixels& capture) {
-    const bool ready = state.ready_overlays.with([&](const std::set<std::string>& ready) { return ready.count(label) > 0; });
-    if (ready && app.windows().window_exists(label)) show_capture_beneath_page(app, label, capture);
-}
-
 void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture) {
     auto& windows = app.windows();
     // Only sooner on the screen: the page draws the same picture whether or not this worked.

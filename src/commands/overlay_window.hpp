@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/app_state.hpp"
 #include "common/result.hpp"
 #include "shell/app.hpp"
 #include "shell/window_builder.hpp"
@@ -45,11 +44,6 @@ inline constexpr double kOverlayDim = 0.45;
 // must not reach the desktop below and Escape must reach the page (which handles it in every
 // state).
 void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture);
-
-// The same for a ready pre-created overlay; a window that is not ready is left alone (the
-// capture will re-create it).
-void show_capture_beneath_overlay(const shell::AppHandle& app, AppState& state, const std::string& label,
-                                  const shell::RgbaPixels& capture);
 
 // Takes those captures away again when the capture fails after all; clicks pass through again.
 void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels);

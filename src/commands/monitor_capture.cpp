@@ -9,15 +9,11 @@ namespace vistrel::commands {
 
 namespace {
 
-// Encodes the pixels and hands them back in `kept`.
-Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::Bytes pixels,
-                                   std::optional<shell::RgbaPixels>& kept) {
+Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::Bytes pixels) {
     if (transparent_pixels_become_opaque(read_windows_major_version())) make_transparent_pixels_opaque(pixels);
     auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels));
     if (!image) return fail("o buffer bruto não pôde ser tomado como imagem RGBA");
-    auto png = image::encode_png(*image);
-    if (png) kept = shell::RgbaPixels{monitor.width, monitor.height, std::move(*image).take_pixels()};
-    return png;
+    return image::encode_png(*image);
 }
 
 }  // namespace
@@ -36,8 +32,9 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     if (monitors->empty()) return fail("Nenhum monitor detectado");
     std::vector<std::string> labels;
     for (std::size_t i = 0; i < monitors->size(); ++i) labels.push_back(overlay_label(i));
-    // Only windows that will show this capture get it now: the slow path would close the others,
-    // and with them a key the user pressed on them.
+    // Only pre-created windows that will show this capture get it now: the slow path would close
+    // the others, and a new window's page takes keys only once loaded, so a key pressed on the
+    // shown capture meanwhile would be lost.
     const bool pre_created_serve = check_fast_path(app, app.get_managed_state<AppState>(), labels).take;
     std::vector<MonitorCapture> captures;
     captures.reserve(monitors->size());
@@ -53,12 +50,11 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         if (!pixels) return failed(pixels.error());
         shown.push_back(labels[i]);
         if (pre_created_serve) show_capture_beneath_page(app, labels[i], *pixels);
-        std::optional<shell::RgbaPixels> still;
-        auto png = encode_as_png(monitor, std::move(pixels->bytes), still);
+        auto png = encode_as_png(monitor, std::move(pixels->bytes));
         if (!png) return failed(png.error());
         captures.push_back({labels[i], std::move(png.value()), static_cast<double>(monitor.scale_factor),
                             static_cast<double>(monitor.height), 0.0, monitor.x, monitor.y, monitor.width,
-                            monitor.height, std::move(still)});
+                            monitor.height});
     }
     return captures;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Every monitor's picture as a PNG file, in the monitor list's order.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,9 +22,6 @@ struct MonitorCapture {
     std::int32_t y = 0;
     std::uint32_t width = 0;  // pixels, also the PNG's size
     std::uint32_t height = 0;
-    // The pixels, kept until the capture is handed over: a window made anew for it shows them
-    // beneath its page as soon as it exists.
-    std::optional<shell::RgbaPixels> still;
 };
 
 ScreenshotMeta meta_of(const MonitorCapture& capture);

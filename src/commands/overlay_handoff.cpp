@@ -15,15 +15,6 @@ bool contains(const std::vector<std::string>& labels, const std::string& label) 
     return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
 
-// The new windows' pages still have to load, fetch and draw: the capture goes beneath them now.
-void show_kept_captures(const shell::AppHandle& app, std::vector<MonitorCapture>& captures) {
-    for (auto& capture : captures) {
-        if (capture.still && app.windows().window_exists(capture.label))
-            show_capture_beneath_page(app, capture.label, *capture.still);
-        capture.still.reset();
-    }
-}
-
 }  // namespace
 
 FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<MonitorCapture>& captures) {
@@ -92,14 +83,12 @@ shell::Task<void> hand_over_to_overlays(shell::AppHandle app, std::vector<Monito
     auto check = check_fast_path(app, app.get_managed_state<AppState>(), captures);
     std::size_t reached = 0;
     if (check.take) {
-        for (auto& capture : captures) capture.still.reset();  // already beneath their pages
         reached = send_metas_to_overlays(app, captures);
     } else {
         std::vector<PreloadEntry> entries;
         entries.reserve(captures.size());
         for (const auto& capture : captures) entries.push_back(overlay_entry_of(capture));
         reached = co_await recreate_overlays(app, std::move(entries), std::move(check.snapshot));
-        show_kept_captures(app, captures);
     }
     if (reached > 0) co_return;
     // Without a page nothing could end this capture, and every later trigger would be refused.

@@ -129,19 +129,17 @@ TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPa
     }
 }
 
-TEST_F(Capture, OverlaysMadeAnewShowTheCaptureAsSoonAsTheyExist) {
+TEST_F(Capture, OnTheSlowPathNoWindowShowsTheCaptureBeforeItsPage) {
     preload_on_main();
     ASSERT_TRUE(report_ready("overlay-0"));
     capture();  // slow path: both windows are made anew
 
     EXPECT_EQ(windows().closed().size(), 2u);
-    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{64, 48}, {40, 30}};
-    for (std::size_t i = 0; i < 2; ++i) {
-        const auto window = windows().window(overlay_label(i));
-        ASSERT_TRUE(window && window->backdrop) << i;
-        EXPECT_EQ(std::make_pair(window->backdrop->width, window->backdrop->height), sizes[i]);
-        EXPECT_FALSE(window->click_through);
-        EXPECT_TRUE(window->focused);
+    for (const char* label : {"overlay-0", "overlay-1"}) {
+        const auto window = windows().window(label);
+        ASSERT_TRUE(window) << label;
+        EXPECT_FALSE(window->backdrop) << label;
+        EXPECT_TRUE(window->click_through) << label;
     }
 }
 
@@ -199,7 +197,7 @@ TEST_F(Capture, SlowPathClosesOldWindowsWaitsThenCreatesNewOnes) {
 
     EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
     EXPECT_TRUE(state->ready_overlays.snapshot().empty());
-    EXPECT_FALSE(windows().window("overlay-1")->click_through);  // it shows the capture already
+    EXPECT_TRUE(windows().window("overlay-1")->click_through);
     EXPECT_TRUE(capturing());
 
     // Each new page asks for its meta once its listener is in place.

@@ -2,11 +2,9 @@ include_guard(GLOBAL)
 
 # vistrel_embed_rgba(<target> <name> <png> <symbol>)
 # Compiles the pixels of <png> into <target> as `const vistrel::shell::EmbeddedRgba <symbol>`
-# (8-bit RGBA, rows top to bottom), declared in the generated header "<name>.hpp".
+# (8-bit RGBA, rows top to bottom), declared in the generated header "<name>.hpp". Uses the
+# png_to_rgba tool that tools/CMakeLists.txt adds.
 function(vistrel_embed_rgba target name png symbol)
-  if(NOT TARGET png_to_rgba)
-    add_subdirectory(${PROJECT_SOURCE_DIR}/tools/png_to_rgba ${PROJECT_BINARY_DIR}/tools/png_to_rgba)
-  endif()
   if(NOT IS_ABSOLUTE "${png}")
     set(png ${CMAKE_CURRENT_SOURCE_DIR}/${png})
   endif()

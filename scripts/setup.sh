@@ -27,6 +27,7 @@ test_packages=(
   imagemagick tesseract-ocr python3 procps nodejs chromium openssl
   desktop-file-utils
   systemd
+  at-spi2-core libatspi2.0-0 libatk-bridge2.0-0
 )
 
 # systemd brings busctl, which dunstctl needs to read the notification history in the e2e tests

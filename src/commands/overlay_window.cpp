@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "commands/logical_units.hpp"
+#include "shell/log_failure.hpp"
+
 namespace vistrel::commands {
 
 std::string overlay_label(std::size_t monitor_index) { return fmt::format("overlay-{}", monitor_index); }
@@ -17,10 +20,11 @@ std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord
 }
 
 shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry) {
-    // A factor of 1.0 or less (or not a number) leaves the size in pixels.
-    const double scale = entry.scale_factor > 1.0 ? entry.scale_factor : 1.0;
+    // Position and size alike: a position left in pixels puts every monitor but one at the origin
+    // beyond its place on a scaled desktop.
+    const double scale = pixels_per_unit(entry.scale_factor);
     auto builder = shell::new_window_builder(entry.label, kOverlayPage);
-    builder.window_option_position(static_cast<double>(entry.x), static_cast<double>(entry.y))
+    builder.window_option_position(static_cast<double>(entry.x) / scale, static_cast<double>(entry.y) / scale)
         .window_option_inner_size(static_cast<double>(entry.width) / scale, static_cast<double>(entry.height) / scale)
         .window_option_transparent(true)
         .window_option_decorations(false)
@@ -39,7 +43,8 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
         auto& windows = app.windows();
         if (auto built = windows.build_webview_window(options); !built) return built;
         // Clicks fall through to the desktop until the page has drawn and shows itself.
-        (void)windows.set_window_click_through(options.label, true);
+        shell::log_if_failed(windows.set_window_click_through(options.label, true), log::kCommands,
+                       fmt::format("overlay {}: falha ao deixar passar o mouse", options.label));
         return {};
     });
 }
@@ -62,7 +67,9 @@ void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vec
 void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels) {
     auto& windows = app.windows();
     for (const auto& label : labels)
-        if (windows.window_exists(label)) (void)windows.close_window(label);
+        if (windows.window_exists(label))
+            shell::log_if_failed(windows.close_window(label), log::kCommands,
+                                 fmt::format("overlay {}: falha ao fechar", label));
 }
 
 }  // namespace vistrel::commands

@@ -28,7 +28,7 @@ std::string overlay_label(std::size_t monitor_index);
 
 std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord>& monitors);
 
-// Pixel position taken as logical; pixel size divided by the factor when it exceeds 1.0.
+// The monitor's place and size in logical units: pixels divided by the factor when it exceeds 1.0.
 shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry);
 
 // Builds the window on the main thread, then turns mouse pass-through on (a failure of

@@ -18,9 +18,14 @@ enum class NewFileAccess {
 };
 
 // Replaces the file at `path` with `bytes` so that it holds either its old or its new content at
-// every moment, a crash included: the bytes go to a temporary file in the same folder, are flushed
-// to the disk and renamed over the old file. An existing file keeps its permissions; a symbolic
-// link is written through. Failures give the system's text and leave the old file as it was.
+// every moment, a crash included: the bytes go to a hidden temporary file in the same folder, are
+// flushed to the disk and renamed over the old file. Failures give the system's text and leave the
+// old file as it was, with no temporary file beside it; a temporary file that a killed process
+// left is removed by the next replacement of the same file. An existing file keeps its
+// permissions; a symbolic link is written through.
+// The file is rewritten in place instead where a rename cannot serve: a folder that takes no new
+// name (a writable file in a folder the user may not write to), and a file with other hard links,
+// which must see the new content too. A failure there may leave the file cut short.
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                      NewFileAccess access = NewFileAccess::owner_only);
 

@@ -19,12 +19,20 @@ struct ContextDeleter {
 
 Error png_failure(int code) { return fail(fmt::format("The PNG image could not be decoded: {}", spng_strerror(code))); }
 
-Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
+Result<void> check_size(const spng_ihdr& header, ImageSizeLimit limit) {
+    const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+    if (header.width <= limit.max_side && header.height <= limit.max_side && pixels <= limit.max_pixels) return {};
+    return fail(fmt::format("The image is too large: {} × {} pixels (at most {} per side and {} in all)",
+                            header.width, header.height, limit.max_side, limit.max_pixels));
+}
+
+Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes, ImageSizeLimit limit) {
     std::unique_ptr<spng_ctx, ContextDeleter> ctx(spng_ctx_new(0));
     if (!ctx) throw std::bad_alloc();
     if (int code = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size())) return png_failure(code);
     spng_ihdr header{};
     if (int code = spng_get_ihdr(ctx.get(), &header)) return png_failure(code);
+    if (auto fits = check_size(header, limit); !fits) return fail(fits.error());
     std::size_t size = 0;
     if (int code = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return png_failure(code);
     std::vector<std::uint8_t> pixels(size);
@@ -38,14 +46,14 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes) {
+Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, ImageSizeLimit limit) {
     const ImageFormat format = guess_format(bytes);
     if (format == ImageFormat::Unknown) return fail("The image format could not be determined");
     if (format != ImageFormat::Png) {
         return fail(fmt::format("The image format {} is not supported", format_name(format)));
     }
     try {
-        return decode_png(bytes);
+        return decode_png(bytes, limit);
     } catch (const std::bad_alloc&) {
         return fail("Not enough memory to decode the image");
     }

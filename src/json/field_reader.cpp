@@ -225,6 +225,10 @@ Result<FieldValues> read_fields(std::string_view text, std::span<const FieldRule
     if (const auto bad = first_invalid_utf8(text)) return fail(fmt::format("invalid UTF-8 at offset {}", *bad));
     // The parser would skip a byte-order mark; the format has none.
     if (text.starts_with("\xEF\xBB\xBF")) return fail("unexpected byte-order mark at offset 0");
+    // The parser takes a NUL byte for the end of its input, so whatever follows one would pass
+    // unseen. JSON has no place for a raw NUL (inside a string it must be escaped).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return fail(fmt::format("unexpected NUL byte at offset {}", nul));
     SaxRecordReader reader(fields);
     nlohmann::json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json,
                               /*strict=*/true, /*ignore_comments=*/false);

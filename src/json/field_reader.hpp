@@ -10,7 +10,7 @@
 // - A field that is not given: a defaulted field keeps the record's value; an optional text is
 //   none when its key is left out of an object; anything else fails.
 // - Text only: valid UTF-8, no byte-order mark, strict JSON syntax, whitespace limited to space, tab,
-//   line feed and carriage return, nothing after the value but whitespace.
+//   line feed and carriage return, nothing after the value but whitespace, no NUL byte anywhere.
 #include <cstddef>
 #include <optional>
 #include <span>

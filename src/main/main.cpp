@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "commands/app_state.hpp"
-#include "commands/settings/site_name.hpp"
 #include "main/command_bodies.hpp"
 #include "main/lifecycle.hpp"
 #include "main/startup/setup.hpp"
@@ -16,6 +15,7 @@
 #include "shell/gtk/gtk_platform.hpp"
 #include "shell/plugins.hpp"
 #include "shell/thread.hpp"
+#include "uploader/site_host.hpp"
 
 using namespace vistrel;
 
@@ -25,8 +25,9 @@ constexpr std::size_t kManifestStack = 8 * 1024 * 1024;
 
 shell::AppContext build_manifest_on_its_thread() {
     std::optional<Result<shell::AppContext>> built;
-    auto thread = shell::spawn_thread_with_stack(
-        kManifestStack, [&built] { built = manifest::build_app_context(pages::embedded_page_table()); });
+    auto thread = shell::spawn_thread_with_stack(kManifestStack, [&built] {
+        built = manifest::build_app_context(pages::embedded_page_table(), uploader::deployment_site_name);
+    });
     if (!thread) {
         std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", thread.error().c_str());
         std::exit(101);
@@ -58,7 +59,6 @@ int main() {
     builder.set_setup_hook(app::setup);
 
     auto context = build_manifest_on_its_thread();
-    context.serve_page = commands::serving_site_name(std::move(context.serve_page));
     auto app = shell::build_app(std::move(builder), std::move(context));
     if (!app) {
         std::fprintf(stderr, "erro fatal ao iniciar Vistrel: %s\n", app.error().c_str());

@@ -1,5 +1,7 @@
 #include "manifest/app_context.hpp"
 
+#include <utility>
+
 #include "manifest/configured_policy.hpp"
 #include "manifest/identity.hpp"
 #include "manifest/semantic_version.hpp"
@@ -8,7 +10,7 @@
 
 namespace vistrel::manifest {
 
-Result<shell::AppContext> build_app_context(const pages::PageTable& pages) {
+Result<shell::AppContext> build_app_context(const pages::PageTable& pages, pages::SiteName site_name) {
     if (auto version = parse_semantic_version(kVersion); !version) return fail(version.error());
     auto grant = WindowGrant::make();
     if (!grant) return fail(grant.error());
@@ -21,9 +23,11 @@ Result<shell::AppContext> build_app_context(const pages::PageTable& pages) {
         std::string(kProductName),
         std::string(kVersion),
         std::string(kIdentifier),
-        [&pages, policy = configured_policy()](const std::string& path) {
-            return pages::serve_page_request(pages, policy, path);
-        },
+        pages::serving_site_name(
+            [&pages, policy = configured_policy()](const std::string& path) {
+                return pages::serve_page_request(pages, policy, path);
+            },
+            std::move(site_name)),
         [grant = std::move(*grant)](const std::string& operation, const std::string& window_label) {
             return grant.admits(operation, window_label, true);
         },

@@ -4,7 +4,7 @@
 
 #include <fmt/format.h>
 
-#include "log/log.hpp"
+#include "shell/log_failure.hpp"
 #include "shell/command.hpp"
 #include "shell/protocols.hpp"
 
@@ -132,7 +132,9 @@ Result<void> PageBridge::run_shell_operation(const std::string& label, const std
     if (operation == "event.listen" || operation == "event.unlisten") return change_listener(label, operation, args);
     if (operation == "window.close") {
         // After this call's answer has gone out.
-        loop_.post([this, label] { (void)windows_.close_window(label); });
+        loop_.post([this, label] {
+            log_if_failed(windows_.close_window(label), log::kShell, fmt::format("window.close: falha ao fechar {}", label));
+        });
         return {};
     }
     if (operation == "window.hide") return windows_.hide_window(label);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/log_failure.hpp"
+
 namespace vistrel::tray {
 namespace {
 
@@ -19,15 +21,16 @@ shell::WindowBuilder config_window_builder() {
 void open_config_window(const shell::AppHandle& app) {
     // Lookup and creation happen in one turn of the main thread, so two menu handlers that
     // receive the same click cannot both decide to create the window.
-    shell::run_on_main_thread(app, [&app] {
+    (void)shell::run_on_main_thread(app, [&app] {
         const std::string label(kConfigWindowLabel);
         auto& windows = app.windows();
         if (windows.window_exists(label)) {
-            (void)windows.show_window(label);
-            (void)windows.focus_window(label);
+            shell::log_if_failed(windows.show_window(label), log::kTray, "tray: falha ao mostrar as configurações");
+            shell::log_if_failed(windows.focus_window(label), log::kTray, "tray: falha ao focar as configurações");
             return;
         }
-        (void)windows.build_webview_window(config_window_builder().options());
+        shell::log_if_failed(windows.build_webview_window(config_window_builder().options()), log::kTray,
+                       "tray: falha ao abrir as configurações");
     });
 }
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "log/log.hpp"
+#include "shell/log_failure.hpp"
 #include "tray/menu_actions.hpp"
 #include "tray/tray_menu.hpp"
 #include "updater/download_link.hpp"
@@ -30,7 +30,8 @@ void install_update_menu(const shell::AppHandle& app, const updater::UpdateAvail
         log::error(log::kTray, "tray: falha ao criar menu de atualização");
         return;
     }
-    (void)tray->set_tray_tooltip(id, fmt::format("Vistrel \u2014 Atualização v{} disponível!", update.version));
+    shell::log_if_failed(tray->set_tray_tooltip(id, fmt::format("Vistrel \u2014 Atualização v{} disponível!", update.version)),
+                   log::kTray, "tray: falha ao definir tooltip");
     tray->add_menu_handler([link = update.link, app](const std::string& item_id) { on_update_menu_event(link, app, item_id); });
 }
 
@@ -44,7 +45,8 @@ void on_update_menu_event(const std::string& link, const shell::AppHandle& app, 
 
 shell::Task<void> open_download_page(shell::AppHandle app, std::string link) {
     if (!updater::is_web_link(link)) co_return;
-    if (auto* opener = app.opener()) (void)opener->open_url(link);
+    if (auto* opener = app.opener())
+        shell::log_if_failed(opener->open_url(link), log::kTray, "open_download_page: falha ao abrir a página de download");
 }
 
 }  // namespace vistrel::tray

@@ -4,25 +4,14 @@
 #include <netinet/in.h>
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <strings.h>
 
 #include <curl/curl.h>
 
+#include "uploader/parsed_url.hpp"
+
 namespace vistrel::uploader {
-namespace {
-
-struct UrlPartDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using UrlPart = std::unique_ptr<char, UrlPartDeleter>;
-
-struct UrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-
-}  // namespace
 
 bool is_loopback_host(std::string_view host) {
     const std::string text(host);
@@ -38,19 +27,11 @@ bool is_loopback_host(std::string_view host) {
 }
 
 Result<Transport> check_transport(std::string_view url) {
-    std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-    if (CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0); rc != CURLUE_OK)
-        return fail(curl_url_strerror(rc));
-    char* scheme_text = nullptr;
-    char* host_text = nullptr;
-    curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme_text, 0);
-    UrlPart scheme(scheme_text);
-    curl_url_get(parsed.get(), CURLUPART_HOST, &host_text, 0);
-    UrlPart host(host_text);
-    const std::string_view scheme_view = scheme ? scheme.get() : "";
-    if (scheme_view == "https") return Transport::encrypted;
-    if (scheme_view != "http") return fail(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
-    if (host && is_loopback_host(host.get())) return Transport::plain_loopback;
+    auto parsed = parse_url(url);
+    if (!parsed) return fail(parsed.error());
+    if (parsed->scheme == "https") return Transport::encrypted;
+    if (parsed->scheme != "http") return fail(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
+    if (is_loopback_host(parsed->host)) return Transport::plain_loopback;
     return fail("Plain HTTP is only allowed to a loopback address");
 }
 

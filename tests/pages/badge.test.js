@@ -85,4 +85,33 @@ describe('status badge page', () => {
       await close();
     }
   });
+
+  // The window is 160 by 40: a message that wraps puts its second line outside it.
+  for (const [event, payload, text] of [
+    ['show-success', 'Imagem copiada!', 'Imagem copiada!'],
+    ['show-success', 'Imagem salva!', 'Imagem salva!'],
+    ['upload-done', true, 'Link copiado!'],
+    ['upload-done', false, 'Erro no upload'],
+  ]) {
+    it(`"${text}" stays on one line inside the window`, async () => {
+      const { page, host, close } = await open();
+      try {
+        await host.emit(event, payload);
+        const box = await page.evaluate(async () => {
+          await document.fonts.ready;
+          await Promise.all(document.getAnimations().filter((a) => a.effect.getTiming().iterations !== Infinity)
+            .map((a) => a.finished));
+          const text = document.getElementById('text');
+          const lineHeight = parseFloat(getComputedStyle(text).fontSize) * 1.5;
+          const badge = document.getElementById('badge').getBoundingClientRect();
+          const tick = document.getElementById('check').getBoundingClientRect().width;
+          return { oneLine: text.getBoundingClientRect().height < lineHeight, tick, right: badge.right, bottom: badge.bottom };
+        });
+        assert.deepEqual(box, { oneLine: true, tick: 16, right: 160, bottom: box.bottom });
+        assert.ok(box.bottom <= 40, `the badge ends at ${box.bottom}, inside the window`);
+      } finally {
+        await close();
+      }
+    });
+  }
 });

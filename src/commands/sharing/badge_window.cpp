@@ -3,6 +3,10 @@
 #include <atomic>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "commands/logical_units.hpp"
+#include "shell/log_failure.hpp"
 #include "shell/window_builder.hpp"
 
 namespace vistrel::commands {
@@ -13,8 +17,8 @@ constexpr double kBadgeWidth = 160;
 constexpr double kBadgeHeight = 40;
 constexpr double kMargin = 16;
 constexpr double kBottomClearance = 40;  // keeps the badge above a panel along the bottom edge
-constexpr double kFallbackScreenWidth = 1920;
-constexpr double kFallbackScreenHeight = 1080;
+// The primary monitor assumed when none can be found, in logical units.
+const shell::MonitorRecord kFallbackScreen{"", 0, 0, 1920, 1080, 1.0f, true};
 
 // The badge that bears the label now (0: none) and the last serial given out. Both change only
 // on the main thread, where every badge window is created and closed, so a check and the close
@@ -22,59 +26,71 @@ constexpr double kFallbackScreenHeight = 1080;
 std::atomic<std::uint64_t> open_badge{0};
 std::atomic<std::uint64_t> last_serial{0};
 
-// The primary monitor's size in device pixels, taken as logical units.
-std::pair<double, double> primary_screen_size(const shell::AppHandle& app) {
+shell::MonitorRecord primary_monitor(const shell::AppHandle& app) {
     auto monitors = app.screens().list_monitors();
     if (monitors) {
         for (const auto& monitor : *monitors)
-            if (monitor.primary) return {double(monitor.width), double(monitor.height)};
+            if (monitor.primary) return monitor;
     }
-    return {kFallbackScreenWidth, kFallbackScreenHeight};
+    return kFallbackScreen;
 }
 
-shell::WindowBuilder badge_window_builder(double screen_width, double screen_height) {
+// The lower right corner of the primary monitor in logical units, where the desktop places windows.
+std::pair<double, double> primary_lower_right(const shell::AppHandle& app) {
+    const auto monitor = primary_monitor(app);
+    const double scale = pixels_per_unit(monitor.scale_factor);
+    return {(double(monitor.x) + double(monitor.width)) / scale, (double(monitor.y) + double(monitor.height)) / scale};
+}
+
+shell::WindowBuilder badge_window_builder(double right, double bottom) {
     auto builder = shell::new_window_builder(kBadgeLabel, kBadgePage);
     builder.window_option_inner_size(kBadgeWidth, kBadgeHeight)
-        .window_option_position(screen_width - kBadgeWidth - kMargin,
-                                screen_height - kBadgeHeight - kMargin - kBottomClearance)
+        .window_option_position(right - kBadgeWidth - kMargin, bottom - kBadgeHeight - kMargin - kBottomClearance)
         .window_option_decorations(false)
         .window_option_transparent(true)
         .window_option_always_on_top(true)
         .window_option_skip_taskbar(true)
         .window_option_resizable(false)
         .window_option_focusable(false)
-        .window_option_shadow(false);
+        .window_option_shadow(false)
+        // Its page draws at once and never asks to be shown.
+        .window_option_shown_at_creation_without_compositor(true);
     return builder;
 }
 
 }  // namespace
 
 std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
-    const auto [width, height] = primary_screen_size(app);
-    const auto builder = badge_window_builder(width, height);
-    return shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
+    const auto [right, bottom] = primary_lower_right(app);
+    const auto builder = badge_window_builder(right, bottom);
+    auto badge = shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
         auto& windows = app.windows();
-        if (windows.window_exists(kBadgeLabel)) (void)windows.close_window(kBadgeLabel);
+        if (windows.window_exists(kBadgeLabel))
+            shell::log_if_failed(windows.close_window(kBadgeLabel), log::kCommands,
+                                 "badge: falha ao fechar o anterior");
         open_badge = 0;
         if (!windows.build_webview_window(builder.options())) return std::nullopt;
-        (void)windows.set_window_click_through(kBadgeLabel, true);
+        shell::log_if_failed(windows.set_window_click_through(kBadgeLabel, true), log::kCommands,
+                       "badge: falha ao deixar passar o mouse");
         const BadgeWindow badge{++last_serial};
         open_badge = badge.serial;
         return badge;
     });
+    return badge ? *badge : std::nullopt;
 }
 
 void close_badge_window(const shell::AppHandle& app, BadgeWindow badge) {
-    shell::run_on_main_thread(app, [&app, badge] {
+    (void)shell::run_on_main_thread(app, [&app, badge] {
         if (open_badge != badge.serial) return;
         open_badge = 0;
-        (void)app.windows().close_window(kBadgeLabel);
+        shell::log_if_failed(app.windows().close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar");
     });
 }
 
 shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::string event, shell::Json payload,
                                   std::chrono::milliseconds linger) {
-    (void)app.windows().emit_event_to_all(event, payload);
+    shell::log_if_failed(app.windows().emit_event_to_all(event, payload), log::kCommands,
+                   fmt::format("badge: falha ao enviar {}", event));
     co_await shell::async_sleep(linger);
     close_badge_window(app, badge);
 }

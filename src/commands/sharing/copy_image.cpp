@@ -1,9 +1,12 @@
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "commands/overlays.hpp"
 #include "commands/sharing/badge_window.hpp"
 #include "commands/sharing/result_notification.hpp"
 #include "commands/sharing/sharing_commands.hpp"
+#include "commands/sharing/system_clipboard.hpp"
 #include "config/config_file.hpp"
 #include "image/image_decoder.hpp"
 #include "uploader/image_data_url.hpp"
@@ -14,16 +17,28 @@ namespace {
 
 constexpr const char* kCopiedMessage = "Imagem copiada!";
 
+// The picture is a region of one monitor's capture: more than twice the largest monitor is no
+// capture, and is refused before its pixels are allocated.
+image::ImageSizeLimit capture_size_limit(const shell::AppHandle& app) {
+    image::ImageSizeLimit limit;
+    auto monitors = app.screens().list_monitors();
+    if (!monitors || monitors->empty()) return limit;
+    std::uint64_t largest = 0;
+    for (const auto& monitor : *monitors) largest = std::max(largest, std::uint64_t{monitor.width} * monitor.height);
+    limit.max_pixels = std::min(limit.max_pixels, 2 * largest);
+    return limit;
+}
+
 // Decodes the image to RGBA pixels and hands them to the clipboard.
 Result<void> place_image_on_clipboard(const shell::AppHandle& app, const std::string& data_url) {
     auto bytes = uploader::decode_image_data_url(data_url);
     if (!bytes) return fail(bytes.error());
-    auto image = image::decode_image(*bytes);
+    auto image = image::decode_image(*bytes, capture_size_limit(app));
     if (!image) return fail(image.error());
-    auto* clipboard = app.clipboard();
-    if (!clipboard) return fail("Clipboard indisponível");
+    auto clipboard = system_clipboard(app);
+    if (!clipboard) return fail(clipboard.error());
     const shell::RgbaPixels pixels{image->width(), image->height(), std::move(*image).take_pixels()};
-    return clipboard->write_image(pixels);
+    return (*clipboard)->write_image(pixels);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "commands/sharing/result_notification.hpp"
 
+#include "log/log.hpp"
+#include "shell/notify_user.hpp"
+
 namespace vistrel::commands {
 
 void show_result_notification(const shell::AppHandle& app, const std::string& body) {
-    if (auto* notifications = app.notifications()) (void)notifications->show_notification("Vistrel", body);
+    shell::notify_user(app, log::kCommands, "Vistrel", body);
 }
 
 }  // namespace vistrel::commands

@@ -12,6 +12,7 @@
 #include "config/config_file.hpp"
 #include "config/file_io.hpp"
 #include "json/utf8.hpp"
+#include "shell/log_failure.hpp"
 #include "uploader/image_data_url.hpp"
 
 namespace vistrel::commands {
@@ -25,7 +26,8 @@ void set_overlays_visible(const shell::AppHandle& app, const std::vector<std::st
     auto& windows = app.windows();
     for (const auto& label : labels) {
         if (!windows.window_exists(label)) continue;
-        (void)(visible ? windows.show_window(label) : windows.hide_window(label));
+        shell::log_if_failed(visible ? windows.show_window(label) : windows.hide_window(label), log::kCommands,
+                       fmt::format("save_image: falha ao {} {}", visible ? "mostrar" : "ocultar", label));
     }
 }
 

@@ -1,10 +1,14 @@
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "commands/overlays.hpp"
 #include "commands/sharing/badge_window.hpp"
 #include "commands/sharing/result_notification.hpp"
 #include "commands/sharing/sharing_commands.hpp"
+#include "commands/sharing/system_clipboard.hpp"
 #include "config/config_file.hpp"
+#include "log/log.hpp"
 #include "uploader/image_data_url.hpp"
 #include "uploader/share_link.hpp"
 #include "uploader/upload.hpp"
@@ -19,13 +23,21 @@ shell::Task<Result<shell::Json>> upload_and_share(shell::AppHandle app, std::str
     if (!png) co_return fail(png.error());
     const auto settings = config::load_config();
     // Built outside the co_await: g++ 12 destroys a temporary of a co_await expression twice.
-    auto upload = shell::run_blocking_task(app, [png = std::move(*png)] { return uploader::upload_screenshot(png); });
+    auto upload = shell::run_blocking_task(app, [png = std::move(*png), stop = app.runtime().stop_token()] {
+        return uploader::upload_screenshot(png, stop);
+    });
     auto response = co_await std::move(upload);
     if (!response) co_return fail(response.error());
     auto link = uploader::share_link(*response, settings.agentMode);
     if (!link) co_return fail(link.error());
     if (settings.copyLinkAfterUpload) {
-        if (auto* clipboard = app.clipboard()) (void)clipboard->write_text(*link);
+        auto clipboard = system_clipboard(app);
+        auto copied = clipboard ? (*clipboard)->write_text(*link) : Result<void>(fail(clipboard.error()));
+        if (!copied) {
+            // The page is gone and the badge can only say that it failed: the log keeps the link.
+            log::error(log::kCommands, fmt::format("upload_image: link {:?} não copiado: {}", *link, copied.error()));
+            co_return fail(copied.error());
+        }
         if (settings.showNotification) show_result_notification(app, "Link copiado para o clipboard!");
     }
     co_return uploader::upload_command_result(*response);

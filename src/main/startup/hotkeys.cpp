@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 
 #include "config/config_file.hpp"
-#include "log/log.hpp"
-#include "main/startup/notify_user.hpp"
+#include "shell/log_failure.hpp"
+#include "shell/notify_user.hpp"
 #include "shell/keys/key_names.hpp"
 #include "tray/menu_actions.hpp"
 #include "tray/tray_menu.hpp"
@@ -65,10 +65,12 @@ void register_hotkeys(const shell::AppHandle& app) {
     // The fallback is named whether or not its registration succeeded.
     const std::string tray_id(tray::kTrayId);
     if (auto* tray = app.tray(); tray && tray->find_tray_by_id(tray_id))
-        (void)tray->set_tray_tooltip(tray_id, hotkeys_tooltip(primary));
+        shell::log_if_failed(tray->set_tray_tooltip(tray_id, hotkeys_tooltip(primary)), log::kShell,
+                       "setup: falha ao definir tooltip");
 
     if (!primary)
-        notify_user(app, "Vistrel", fmt::format("PrtSc não disponível. Use {} para capturar.", kFallbackHotkey));
+        shell::notify_user(app, log::kShell, "Vistrel",
+                           fmt::format("PrtSc não disponível. Use {} para capturar.", kFallbackHotkey));
 }
 
 void on_primary_hotkey(const shell::AppHandle& app) { tray::start_capture_task(app); }

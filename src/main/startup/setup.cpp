@@ -7,9 +7,9 @@
 
 #include "commands/overlays.hpp"
 #include "config/config_file.hpp"
-#include "log/log.hpp"
+#include "shell/log_failure.hpp"
+#include "shell/notify_user.hpp"
 #include "main/startup/hotkeys.hpp"
-#include "main/startup/notify_user.hpp"
 #include "manifest/identity.hpp"
 #include "tray/create_tray.hpp"
 #include "tray/update_menu.hpp"
@@ -24,10 +24,9 @@ void apply_start_at_login(const shell::AppHandle& app) {
     auto* autostart = app.autostart();
     if (!autostart) return;
     // Both directions are asked for on every start; the entry may already be as wanted.
-    if (config::load_config().startWithWindows)
-        (void)autostart->enable_autostart();
-    else
-        (void)autostart->disable_autostart();
+    const auto applied = config::load_config().startWithWindows ? autostart->enable_autostart()
+                                                                : autostart->disable_autostart();
+    shell::log_if_failed(applied, log::kShell, "setup: falha ao aplicar autostart");
 }
 
 bool settings_file_exists() {
@@ -38,8 +37,9 @@ bool settings_file_exists() {
 // A file that cannot be written leaves the next start a first run again.
 void welcome_first_run(const shell::AppHandle& app) {
     if (settings_file_exists()) return;
-    (void)config::save_config_file(config::default_config());
-    notify_user(app, "Vistrel iniciado",
+    shell::log_if_failed(config::save_config_file(config::default_config()), log::kShell,
+                   "setup: falha ao gravar config padrão");
+    shell::notify_user(app, log::kShell, "Vistrel iniciado",
                 "Vistrel está rodando na bandeja do sistema.\n"
                 "Se o ícone não aparecer, clique em ^ na barra de tarefas para fixá-lo.\n"
                 "Use PrtSc ou Ctrl+Shift+S para capturar.");

@@ -47,10 +47,39 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
         gdk_window_set_functions(gtk_widget_get_window(window_), static_cast<GdkWMFunction>(functions));
     }
     if (!options.visible) return;
-    if (options.transparent && !gdk_screen_is_composited(gtk_widget_get_screen(window_)))
-        map_pending_ = true;
-    else
-        gtk_widget_show(window_);
+    if (options.transparent && !gdk_screen_is_composited(gtk_widget_get_screen(window_))) {
+        if (!options.shown_at_creation_without_compositor) {
+            map_pending_ = true;
+            return;
+        }
+        take_backdrop(options);
+    }
+    gtk_widget_show(window_);
+}
+
+void NativeWindow::take_backdrop(const WindowOptions& options) {
+    if (!options.position || !options.inner_size) return;
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(window_));
+    GdkPixbuf* beneath = gdk_pixbuf_get_from_window(root, to_pixels(options.position->first),
+                                                    to_pixels(options.position->second),
+                                                    to_pixels(options.inner_size->first),
+                                                    to_pixels(options.inner_size->second));
+    if (!beneath) return;
+    backdrop_ = gdk_cairo_surface_create_from_pixbuf(beneath, gdk_window_get_scale_factor(root), nullptr);
+    g_object_unref(beneath);
+}
+
+// Where the screen cannot show through, the picture of what lay beneath goes behind whatever the
+// page left transparent, once the page has drawn (it replaces rather than blends its pixels).
+int NativeWindow::draw_backdrop(GtkWidget*, cairo_t* cr, NativeWindow* self) {
+    if (self->capture_) self->capture_->paint_beneath(cr);
+    if (!self->backdrop_) return FALSE;
+    cairo_save(cr);
+    cairo_set_source_surface(cr, self->backdrop_, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return FALSE;
 }
 
 void NativeWindow::apply_options(const WindowOptions& options) {
@@ -61,8 +90,7 @@ void NativeWindow::apply_options(const WindowOptions& options) {
             gtk_widget_set_visual(window_, rgba);
         gtk_widget_set_app_paintable(window_, TRUE);
         g_signal_connect(window_, "draw", G_CALLBACK(&clear_background), nullptr);
-        // The web view paints its frame with its own alpha, replacing what lies below it.
-        g_signal_connect_after(window_, "draw", G_CALLBACK(&NativeWindow::on_drawn), this);
+        g_signal_connect_after(window_, "draw", G_CALLBACK(&NativeWindow::draw_backdrop), this);
         const GdkRGBA clear{0, 0, 0, 0};
         webkit_web_view_set_background_color(view_, &clear);
     }
@@ -86,6 +114,7 @@ void NativeWindow::apply_options(const WindowOptions& options) {
 }
 
 NativeWindow::~NativeWindow() {
+    if (backdrop_) cairo_surface_destroy(backdrop_);
     if (!window_) return;
     g_signal_handlers_disconnect_by_data(view_, &hooks_);
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -98,11 +127,6 @@ void NativeWindow::on_destroy(GtkWidget*, NativeWindow* self) {
     self->view_ = nullptr;
     // May delete `self`: nothing below this line.
     self->hooks_.destroyed();
-}
-
-gboolean NativeWindow::on_drawn(GtkWidget*, cairo_t* cr, NativeWindow* self) {
-    if (self->backdrop_) self->backdrop_->paint_beneath(cr);
-    return FALSE;
 }
 
 std::string NativeWindow::current_uri() const {
@@ -143,8 +167,8 @@ void NativeWindow::set_click_through(bool on) {
 }
 
 void NativeWindow::set_backdrop(const BackdropImage& image) {
-    backdrop_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image);
-    backdrop_->install(gtk_widget_get_window(window_));
+    capture_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image);
+    capture_->install(gtk_widget_get_window(window_));
     if (map_pending_) {
         show();
         mapped_for_backdrop_ = true;
@@ -155,7 +179,7 @@ void NativeWindow::set_backdrop(const BackdropImage& image) {
 
 void NativeWindow::clear_backdrop() {
     WindowBackdrop::uninstall(gtk_widget_get_window(window_));
-    backdrop_.reset();
+    capture_.reset();
     if (!mapped_for_backdrop_) {
         gtk_widget_queue_draw(window_);
         return;

@@ -5,7 +5,8 @@
 // A transparent window needs a compositing manager; without one X shows it black. So when the
 // screen is not composited, a transparent window created visible is realised and its page
 // loaded, but it is mapped only once shown, focused or made to take the pointer again (its page
-// asks to be shown). With a compositor it is mapped at once.
+// asks to be shown); one whose page draws at once is mapped at creation over a picture of the
+// screen beneath it, taken just before. With a compositor it is mapped at once.
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,8 +15,9 @@
 #include "shell/window_builder.hpp"
 
 typedef struct _GtkWidget GtkWidget;
-typedef struct _cairo cairo_t;
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace vistrel::shell::gtk {
 
@@ -54,15 +56,17 @@ public:
 
 private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
-    static int on_drawn(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
+    static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
+    void take_backdrop(const WindowOptions& options);
     void apply_options(const WindowOptions& options);
 
     GtkWidget* window_;
     WebKitWebView* view_;
     NativeWindowHooks hooks_;
     bool map_pending_ = false;
+    cairo_surface_t* backdrop_ = nullptr;  // what lay beneath, drawn where the page is transparent
     bool mapped_for_backdrop_ = false;
-    std::unique_ptr<WindowBackdrop> backdrop_;
+    std::unique_ptr<WindowBackdrop> capture_;  // a capture the program put beneath the page
 };
 
 }  // namespace vistrel::shell::gtk

@@ -5,6 +5,7 @@
         x.start_compositor()           # optional: xcompmgr
         x.start_tray()                 # optional: trayer, returns its panel window
         x.start_notifications()        # optional: private session bus + dunst
+        x.start_accessibility()        # optional: private session bus + AT-SPI bus
         x.run("xdotool", "key", "Print")
 
 The X server is Xvfb on a number it picks itself (-displayfd) and it survives its clients
@@ -174,6 +175,24 @@ class XSession:
         dunst = self.spawn(["dunst", "-config", config], log="dunst")
         wait_until(lambda: self.bus_name_owned("org.freedesktop.Notifications"), "the notification daemon")
         return dunst
+
+    def set_monitors(self, places):
+        """XRandR monitors at these (x, y, width, height), listed in this order. The first takes
+        over Xvfb's one output, whose own monitor then goes away."""
+        for index, (x, y, width, height) in enumerate(places):
+            self.run("xrandr", "--setmonitor", "monitor-%d" % index, "%d/170x%d/212+%d+%d" % (width, height, x, y),
+                     "screen" if index == 0 else "none")
+        listed = self.run("xrandr", "--listmonitors")
+        if not listed.startswith("Monitors: %d\n" % len(places)):
+            raise AssertionError("the monitors were not set: " + listed)
+
+    def start_accessibility(self):
+        """The accessibility bus beside the private session bus; programs started from now on
+        join it (they were kept off it by NO_AT_BRIDGE), so lib.accessibility can read them."""
+        self.start_bus()
+        self.spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], log="at-spi")
+        wait_until(lambda: self.bus_name_owned("org.a11y.Bus"), "the accessibility bus")
+        self.env.pop("NO_AT_BRIDGE", None)
 
     def start_compositor(self):
         """xcompmgr; returns once it holds the compositing selection (it then has its window)."""

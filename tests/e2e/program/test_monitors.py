@@ -24,10 +24,7 @@ class TwoMonitors(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.x = fixtures.x_session(cls, "%dx%d" % (WIDTH, HEIGHT))
-        # The first takes over Xvfb's one output, whose own monitor then goes away.
-        for name, output, (x, y, width, height) in zip(("left", "right"), ("screen", "none"), MONITORS):
-            cls.x.run("xrandr", "--setmonitor", name, "%d/170x%d/212+%d+%d" % (width, height, x, y), output)
-        assert cls.x.run("xrandr", "--listmonitors").startswith("Monitors: 2\n")
+        cls.x.set_monitors(MONITORS)
         cls.desktop = cls.x.show_picture()
         cls.program = fixtures.program(cls, cls.x, fixtures.user_home(cls))
         cls.program.wait_for_logs(*each(READY))

@@ -193,6 +193,16 @@ class SharingTest(unittest.TestCase):
         self.badge_shows(BADGE_UPLOAD_FAILED)
         self.capture_ended()
 
+    def test_a_link_the_clipboard_refuses_is_not_announced_as_copied(self):
+        # The desktop's clipboard takes no text with a NUL in it: this link cannot be copied.
+        self.service.answer("POST", "/api/upload", 200, dict(SERVICE_ANSWER, url="https://share.invalid/s/a\0b"))
+        self.select("upload")
+        self.badge_shows(BADGE_UPLOAD_FAILED)
+        self.program.wait_for_log(r'upload_image: link "https://share.invalid/s/a\\x00b" não copiado: '
+                                  r'the text holds a NUL byte or is not valid UTF-8$')
+        self.notifications.barrier()
+        self.assertEqual(self.notifications.new(), [])
+
     # ---------------------------------------------------------------- copy
 
     def test_copy_puts_the_region_on_the_clipboard(self):
@@ -243,22 +253,66 @@ class SharingTest(unittest.TestCase):
         self.assertEqual(self.program.logs_since(start, r"do_start_capture: (fast|slow) path"), [])
         self.copy_still_works()
 
-    def test_failed_write_keeps_the_existing_file_and_the_capture(self):
-        folder = os.path.join(self.home.folder, "somente leitura")
-        os.makedirs(folder)
-        existing = os.path.join(folder, "existente.png")
-        with open(existing, "wb") as f:
-            f.write(b"conteudo anterior")
-        # Immutable: no file can be made or changed in it, by root either.
-        if subprocess.run(["chattr", "+i", folder], capture_output=True).returncode != 0:
+    def immutable(self, path):
+        """No name can be made, changed or removed in a folder made immutable, by root either (the
+        tests run as root, whom permissions do not stop); the files in it stay writable."""
+        if subprocess.run(["chattr", "+i", path], capture_output=True).returncode != 0:
             self.skipTest("chattr +i is not possible here")
-        self.addCleanup(subprocess.run, ["chattr", "-i", folder], check=True)
+        self.addCleanup(subprocess.run, ["chattr", "-i", path], check=True)
+
+    def existing_file(self, folder_name):
+        """A file with old content in a folder of its own, both new."""
+        folder = os.path.join(self.home.folder, folder_name)
+        os.makedirs(folder)
+        path = os.path.join(folder, "existente.png")
+        with open(path, "wb") as f:
+            f.write(b"conteudo anterior")
+        return path
+
+    def saved_selection(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        return overlay.png_size(data) == self.size() and overlay.png_rgba(data) == self.expected
+
+    def test_save_over_a_writable_file_in_a_folder_that_takes_no_new_file(self):
+        existing = self.existing_file("somente leitura")
+        folder = os.path.dirname(existing)
+        self.immutable(folder)
+
+        self.select("save")
+        self.answer_save_dialog(existing, replace=True)
+        self.assertEqual(self.notifications.wait_for(*IMAGE_SAVED), [IMAGE_SAVED])
+        self.badge_shows(IMAGE_SAVED[1])
+        self.capture_ended()
+        self.assertTrue(self.saved_selection(existing), "the file does not hold the selection")
+        self.assertEqual(os.listdir(folder), ["existente.png"])
+
+    def test_save_over_a_file_with_another_hard_link_changes_both_names(self):
+        existing = self.existing_file("capturas")
+        other_name = os.path.join(self.home.folder, "outra pasta", "mesmo arquivo.png")
+        os.makedirs(os.path.dirname(other_name))
+        os.link(existing, other_name)
+
+        self.select("save")
+        self.answer_save_dialog(existing, replace=True)
+        self.assertEqual(self.notifications.wait_for(*IMAGE_SAVED), [IMAGE_SAVED])
+        self.badge_shows(IMAGE_SAVED[1])
+        self.assertTrue(self.saved_selection(other_name), "the other name kept the old content")
+        self.assertTrue(os.path.samefile(existing, other_name), "the name was given a new file")
+        self.assertEqual(os.listdir(os.path.dirname(existing)), ["existente.png"])
+
+    def test_failed_write_keeps_the_existing_file_and_the_capture(self):
+        existing = self.existing_file("somente leitura")
+        folder = os.path.dirname(existing)
+        self.immutable(existing)
+        self.immutable(folder)
 
         self.select("save")
         self.answer_save_dialog(existing, replace=True)
         self.copy_still_works()
         with open(existing, "rb") as f:
             self.assertEqual(f.read(), b"conteudo anterior")
+        self.assertEqual(os.listdir(folder), ["existente.png"])
 
 
 if __name__ == "__main__":

@@ -115,6 +115,12 @@ class UpdateCheckTest(UpdateDesktop):
         self.assertEqual(wait_until(self.opened_links, "the download page to open"),
                          [self.service.base_url + "/download"])
 
+    def test_the_version_text_reaches_the_notification_service_as_plain_text(self):
+        # The service may read a body as markup: what it receives has every markup character escaped.
+        self.check_now(200, {"version": "9.<b>&amp;</b>"})
+        self.notifications.wait_for(
+            "Vistrel — Atualização disponível!", "Versão 9.&lt;b&gt;&amp;amp;&lt;/b&gt; disponível. Clique para baixar.")
+
     def test_same_version_and_failures_notify_and_keep_the_first_menu(self):
         cases = [
             ("same version, in an error status", dict(status=500, body={"version": "1.2.0"}), UP_TO_DATE),

@@ -8,24 +8,27 @@
 
 namespace vistrel::commands::test {
 
-TEST(OverlayWindow, PositionIsTakenAsLogicalAndSizeIsDividedByFactorsAboveOne) {
+TEST(OverlayWindow, PositionAndSizeAreInLogicalUnitsForFactorsAboveOne) {
     const struct {
         double scale;
         std::int32_t x, y;
         std::uint32_t width, height;
-        double logical_width, logical_height;
+        double logical_x, logical_y, logical_width, logical_height;
     } cases[] = {
-        {1.5, 0, 0, 2880, 1620, 1920.0, 1080.0},
-        {0.75, 1920, 0, 1024, 768, 1024.0, 768.0},  // a factor below one keeps the pixel size
-        {std::numeric_limits<double>::quiet_NaN(), -1280, 200, 1280, 1024, 1280.0, 1024.0},
-        {1.25, 2560, 0, 1366, 768, 1092.8, 614.4},  // no rounding
-        {static_cast<double>(1.1f), 0, 0, 1920, 1080, 1920.0 / static_cast<double>(1.1f),
+        {1.5, 0, 0, 2880, 1620, 0.0, 0.0, 1920.0, 1080.0},
+        {2.0, 2560, 400, 2560, 1440, 1280.0, 200.0, 1280.0, 720.0},
+        {2.0, -2560, -1440, 2560, 1440, -1280.0, -720.0, 1280.0, 720.0},
+        {0.75, 1920, 0, 1024, 768, 1920.0, 0.0, 1024.0, 768.0},  // a factor below one keeps pixels
+        {std::numeric_limits<double>::quiet_NaN(), -1280, 200, 1280, 1024, -1280.0, 200.0, 1280.0, 1024.0},
+        {1.25, 2560, 0, 1366, 768, 2048.0, 0.0, 1092.8, 614.4},  // no rounding
+        {static_cast<double>(1.1f), 0, 0, 1920, 1080, 0.0, 0.0, 1920.0 / static_cast<double>(1.1f),
          1080.0 / static_cast<double>(1.1f)},
     };
     for (const auto& c : cases) {
         const auto options = overlay_window_builder({"overlay-3", c.scale, c.x, c.y, c.width, c.height}).options();
         ASSERT_TRUE(options.position && options.inner_size);
-        EXPECT_EQ(*options.position, std::make_pair(double(c.x), double(c.y)));
+        EXPECT_DOUBLE_EQ(options.position->first, c.logical_x) << c.scale;
+        EXPECT_DOUBLE_EQ(options.position->second, c.logical_y) << c.scale;
         EXPECT_DOUBLE_EQ(options.inner_size->first, c.logical_width) << c.scale;
         EXPECT_DOUBLE_EQ(options.inner_size->second, c.logical_height) << c.scale;
     }

@@ -70,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"Empty", "", kDefaults},
         FileCase{"OnlyWhitespace", " \r\n\t", kDefaults},
         FileCase{"TextAfterBrace", R"({"hotkey":"F9"}x)", kDefaults},
+        FileCase{"NulAfterBrace", std::string("{\"hotkey\":\"F9\"}\0{\"agentMode\":true}", 34), kDefaults},
         FileCase{"WhitespaceAfterBrace", "{\"hotkey\":\"F9\"}  \r\n\n\t", kF9},
         FileCase{"TopLevelString", R"("F9")", kDefaults},
         FileCase{"TrailingComma", R"({"hotkey":"F9",})", kDefaults},

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -122,4 +124,75 @@ INSTANTIATE_TEST_SUITE_P(
                  "The PNG image could not be decoded"},
         // Byte 16 lies inside IHDR (the width), so its CRC no longer matches.
         BadInput{"CorruptHeader", with_flipped_byte(valid_png(), 16), "The PNG image could not be decoded"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A PNG file of a signature, an IHDR chunk (8-bit RGBA of this size) and IEND: 45 bytes that
+// claim any size at all.
+Bytes header_only_png(std::uint32_t width, std::uint32_t height) {
+    Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto put32 = [&png](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    const auto chunk = [&](const char* type, const Bytes& data) {
+        put32(static_cast<std::uint32_t>(data.size()));
+        const std::size_t start = png.size();
+        png.insert(png.end(), type, type + 4);
+        png.insert(png.end(), data.begin(), data.end());
+        put32(static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+    };
+    Bytes header;
+    for (std::uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(value >> shift));
+    header.insert(header.end(), {8, PNG_COLOR_TYPE_RGB_ALPHA, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IEND", {});
+    return png;
+}
+
+Bytes rgb_png(std::uint32_t width, std::uint32_t height) {
+    return encode_with_libpng(width, height, {PNG_COLOR_TYPE_RGB, 8}, Bytes(std::size_t(width) * height * 3, 7));
+}
+
+struct SizeCase {
+    const char* name;
+    Bytes bytes;
+    vistrel::image::ImageSizeLimit limit;
+    std::string error;  // empty: decodes
+};
+
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
+class DecodeSizeLimit : public ::testing::TestWithParam<SizeCase> {};
+
+}  // namespace
+
+TEST_P(DecodeSizeLimit, RefusesFromTheHeaderWhatIsLargerThanTheLimit) {
+    const auto& c = GetParam();
+    const auto decoded = decode_image(c.bytes, c.limit);
+    if (c.error.empty()) {
+        EXPECT_TRUE(decoded) << decoded.error();
+    } else {
+        ASSERT_FALSE(decoded);
+        EXPECT_EQ(decoded.error(), c.error);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DecodeSizeLimit,
+    ::testing::Values(
+        SizeCase{"AtThePixelLimit", rgb_png(20, 5), {16384, 100}, ""},
+        SizeCase{"OnePixelRowOver", rgb_png(20, 6), {16384, 100},
+                 "The image is too large: 20 × 6 pixels (at most 16384 per side and 100 in all)"},
+        SizeCase{"SideAtTheLimit", rgb_png(16384, 1), {}, ""},
+        SizeCase{"WidthOver", rgb_png(16385, 1), {},
+                 "The image is too large: 16385 × 1 pixels (at most 16384 per side and 268435456 in all)"},
+        SizeCase{"HeightOver", rgb_png(1, 16385), {},
+                 "The image is too large: 1 × 16385 pixels (at most 16384 per side and 268435456 in all)"},
+        // A few bytes claiming 16384 × 16384 RGBA (1 GiB of pixels) are refused before any allocation.
+        SizeCase{"HeaderClaimsAGibibyte", header_only_png(16384, 16384), {16384, 8'294'400},
+                 "The image is too large: 16384 × 16384 pixels (at most 16384 per side and 8294400 in all)"},
+        SizeCase{"HeaderClaimsAWideStrip", header_only_png(1'000'000, 200), {},
+                 "The image is too large: 1000000 × 200 pixels (at most 16384 per side and 268435456 in all)"}),
     [](const auto& info) { return std::string(info.param.name); });

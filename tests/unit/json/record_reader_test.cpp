@@ -117,6 +117,12 @@ const ReaderCase kTextCases[] = {
     {"RawControlInString", "{\"version\":\"a\tb\"}", std::nullopt, "parse error…"},
     {"LoneSurrogateEscape", R"({"version":"\ud800"})", std::nullopt, "parse error…"},
     {"BadSyntaxInForeignValue", R"({"x":[1,2,],"version":"1"})", std::nullopt, "parse error…"},
+    // The parser ends its input at a NUL byte: what follows one must still be refused.
+    {"NulAfterValue", std::string("{\"version\":\"1\"}\0", 16), std::nullopt, "unexpected NUL byte at offset 15"},
+    {"NulThenText", std::string("{\"version\":\"1\"} \0{}x", 20), std::nullopt,
+     "unexpected NUL byte at offset 16"},
+    {"NulInString", std::string("{\"version\":\"1\0\"}", 16), std::nullopt, "unexpected NUL byte at offset 13"},
+    {"EscapedNulInString", R"({"version":"1\u0000"})", answer(std::string("1\0", 2))},
 };
 
 auto case_name = [](const auto& info) { return std::string(info.param.name); };

@@ -6,13 +6,13 @@
 #include "manifest/protocols.hpp"
 #include "manifest/semantic_version.hpp"
 #include "pages/fixture_page_table.hpp"
-#include "served_page_helpers.hpp"
+#include "unit/pages/served_page_helpers.hpp"
 
 namespace vistrel {
 namespace {
 
 TEST(AppContext, CarriesTheIdentityThePageProtocolTheGrantAndTheIcon) {
-    auto context = manifest::build_app_context(pages::fixture_page_table());
+    auto context = manifest::build_app_context(pages::fixture_page_table(), [] { return std::string(); });
     ASSERT_TRUE(context) << context.error();
     EXPECT_EQ(context->name, "Vistrel");
     EXPECT_EQ(context->version, "1.2.0");

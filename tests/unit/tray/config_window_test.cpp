@@ -71,14 +71,15 @@ TEST_F(ConfigWindow, ExistingWindowIsShownAndFocusedNotRebuilt) {
     EXPECT_EQ(created_count(), 1u);
 }
 
-TEST_F(ConfigWindow, FailedBuildIsDroppedSilently) {
+TEST_F(ConfigWindow, FailedBuildIsLogged) {
     {
         std::lock_guard lock(windows().mutex);
         windows().fail_create.insert("config");
     }
     open_config_window(app());
     EXPECT_FALSE(windows().window("config"));
-    EXPECT_TRUE(log.records().empty());
+    EXPECT_TRUE(log.contains(log::Level::Error, log::kTray,
+                             "tray: falha ao abrir as configurações: cannot create window config"));
 }
 
 }  // namespace

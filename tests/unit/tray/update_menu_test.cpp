@@ -122,13 +122,14 @@ TEST_F(UpdateMenu, LinksThatAreNotWebPagesAreNeverHandedToTheOpener) {
     }
 }
 
-TEST_F(UpdateMenu, FailureToOpenIsDropped) {
+TEST_F(UpdateMenu, FailureToOpenIsLoggedOnly) {
     {
         std::lock_guard lock(t.fx().opener->mutex);
         t.fx().opener->fail = true;
     }
     ASSERT_TRUE(vistrel::testing::run_task_to_end(app(), open_download_page(app(), "https://share.example/download")));
-    EXPECT_TRUE(log.records().empty());
+    EXPECT_TRUE(log.contains(log::Level::Error, log::kTray,
+                             "open_download_page: falha ao abrir a página de download: no handler for the URL"));
     EXPECT_TRUE(t.fx().notifications->shown().empty());
 }
 

@@ -46,6 +46,15 @@ TEST(ReadVersionInfo, RefusesWhatIsNotAVersionInfo) {
         EXPECT_FALSE(read_version_info(body).ok()) << body;
 }
 
+TEST(ReadVersionInfo, RefusesANulByteAfterTheAnswer) {
+    for (const std::string& body : {std::string("{\"version\":\"9.0.0\"}\0", 20),
+                                    std::string("[\"9.0.0\",null]\n\0garbage", 23)}) {
+        const auto info = read_version_info(body);
+        ASSERT_FALSE(info.ok()) << "read version " << info->version;
+        EXPECT_EQ(info.error().rfind("unexpected NUL byte at offset ", 0), 0u) << info.error();
+    }
+}
+
 TEST(DownloadLink, IsTheAnswersLinkUnchangedElseTheServiceDownloadPage) {
     const std::string base = "https://share.example";
     EXPECT_EQ(download_link({"1.3.0", std::nullopt}, base), "https://share.example/download");

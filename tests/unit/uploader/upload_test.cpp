@@ -108,6 +108,8 @@ TEST_F(Upload, FailureTextsFollowTheOrderBodyThenStatus) {
         {"number for a text", upload_answer(200, R"({"url":5})"), invalid, false},
         {"array of three", upload_answer(200, R"(["U","R","E"])"), invalid, false},
         {"empty body", upload_answer(200, ""), invalid, false},
+        {"NUL after the answer", upload_answer(200, std::string("{\"url\":\"U\"}\0{\"url\":1}", 21)), invalid,
+         false},
         {"body cut short", {"POST", "/api/upload", 200, R"({"url":)", "application/json", 0, "truncate"}, invalid,
          false},
         {"no answer at all", {"POST", "/api/upload", 200, "", "application/json", 0, "close"}, "Erro de conexão: ",
@@ -275,9 +277,9 @@ private:
 
 TEST_F(DeploymentUpload, AddressAndKeyAreReadAtEachUpload) {
     write_deployment(service().https_url(), kKey);
-    ASSERT_TRUE(upload_screenshot(awkward_image()).ok());
+    ASSERT_TRUE(upload_screenshot(awkward_image(), {}).ok());
     write_deployment(service().https_url(), "second-key");
-    ASSERT_TRUE(upload_screenshot(awkward_image()).ok());
+    ASSERT_TRUE(upload_screenshot(awkward_image(), {}).ok());
 
     const auto requests = service().requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -286,7 +288,7 @@ TEST_F(DeploymentUpload, AddressAndKeyAreReadAtEachUpload) {
 }
 
 TEST_F(DeploymentUpload, MissingDeploymentIsAConnectionFailure) {
-    auto response = upload_screenshot(awkward_image());
+    auto response = upload_screenshot(awkward_image(), {});
     ASSERT_FALSE(response.ok());
     EXPECT_TRUE(starts_with(response.error(), "Erro de conexão: configuração de implantação ausente: "))
         << response.error();

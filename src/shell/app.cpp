@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/absent_facilities.hpp"
 #include "shell/app_core.hpp"
 #include "shell/command.hpp"
 
@@ -17,13 +18,13 @@ Runtime& AppHandle::runtime() const { return *core_->runtime; }
 EventLoop& AppHandle::loop() const { return *core_->platform.loop; }
 WindowSystem& AppHandle::windows() const { return *core_->platform.windows; }
 Screens& AppHandle::screens() const { return *core_->platform.screens; }
-Tray* AppHandle::tray() const { return core_->platform.tray.get(); }
-Hotkeys* AppHandle::hotkeys() const { return core_->platform.hotkeys.get(); }
-Notifications* AppHandle::notifications() const { return core_->platform.notifications.get(); }
-Clipboard* AppHandle::clipboard() const { return core_->platform.clipboard.get(); }
-Dialogs* AppHandle::dialogs() const { return core_->platform.dialogs.get(); }
-Opener* AppHandle::opener() const { return core_->platform.opener.get(); }
-Autostart* AppHandle::autostart() const { return core_->platform.autostart.get(); }
+Tray& AppHandle::tray() const { return *core_->platform.tray; }
+Hotkeys& AppHandle::hotkeys() const { return *core_->platform.hotkeys; }
+Notifications& AppHandle::notifications() const { return *core_->platform.notifications; }
+Clipboard& AppHandle::clipboard() const { return *core_->platform.clipboard; }
+Dialogs& AppHandle::dialogs() const { return *core_->platform.dialogs; }
+Opener& AppHandle::opener() const { return *core_->platform.opener; }
+Autostart& AppHandle::autostart() const { return *core_->platform.autostart; }
 
 void* AppHandle::find_state(std::type_index type) const {
     for (auto& [key, state] : core_->states)
@@ -81,6 +82,7 @@ Result<AppHandle> build_app(AppBuilder builder, AppContext context) {
         if (auto done = plugin.setup(setup); !done)
             return fail(fmt::format("{}: {}", plugin.name, done.error()));
     }
+    stand_in_for_absent_facilities(core->platform);
 
     std::weak_ptr<AppCore> weak = core;
     core->platform.windows->attach(PageHost{

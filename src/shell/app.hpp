@@ -38,14 +38,15 @@ public:
     EventLoop& loop() const;
     WindowSystem& windows() const;
     Screens& screens() const;
-    Tray* tray() const;  // null where the desktop offers no tray
-    // Facilities registered as plugins; null when that plugin was not registered.
-    Hotkeys* hotkeys() const;
-    Notifications* notifications() const;
-    Clipboard* clipboard() const;
-    Dialogs* dialogs() const;
-    Opener* opener() const;
-    Autostart* autostart() const;
+    // Facilities registered as plugins (the tray comes with the backend). Each exists: where
+    // the desktop lacks one or its plugin was not registered, a stand-in answers instead.
+    Tray& tray() const;
+    Hotkeys& hotkeys() const;
+    Notifications& notifications() const;
+    Clipboard& clipboard() const;
+    Dialogs& dialogs() const;
+    Opener& opener() const;
+    Autostart& autostart() const;
 
     // Shared state registered with manage_state, found by its type.
     template <typename T>

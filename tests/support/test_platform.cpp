@@ -467,7 +467,7 @@ Result<void> TestClipboard::write_image(const RgbaPixels& value) {
     return {};
 }
 
-std::optional<SaveDialogAnswer> TestDialogs::save_file_dialog(const std::string& title,
+Result<std::optional<SaveDialogAnswer>> TestDialogs::save_file_dialog(const std::string& title,
                                                               const std::string& suggested_name,
                                                               const SaveDialogFilter& filter) {
     std::function<void()> during;

@@ -41,8 +41,9 @@ class GtkDialogs final : public Dialogs {
 public:
     explicit GtkDialogs(GtkMainThread main_thread) : main_(main_thread) {}
 
-    std::optional<SaveDialogAnswer> save_file_dialog(const std::string& title, const std::string& suggested_name,
-                                                     const SaveDialogFilter& filter) override {
+    Result<std::optional<SaveDialogAnswer>> save_file_dialog(const std::string& title,
+                                                             const std::string& suggested_name,
+                                                             const SaveDialogFilter& filter) override {
         return main_.run([&] { return run_save_dialog(title, suggested_name, filter); });
     }
 

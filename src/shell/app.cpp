@@ -71,7 +71,7 @@ Result<AppHandle> build_app(AppBuilder builder, AppContext context) {
     core->platform.windows = std::move(offered->windows);
     core->platform.screens = std::move(offered->screens);
     core->platform.tray = std::move(offered->tray);
-    core->runtime = std::make_unique<Runtime>(worker_count(), 4);
+    core->runtime = std::make_unique<Runtime>(worker_count());
     core->states = std::move(builder.states_);
     core->dispatcher = std::move(builder.dispatcher_);
     core->setup = std::move(builder.setup_);

@@ -10,6 +10,7 @@
 
 #include "common/result.hpp"
 #include "shell/platform.hpp"
+#include "shell/run_on_main_thread.hpp"
 #include "shell/runtime.hpp"
 
 namespace vistrel::shell {
@@ -121,11 +122,10 @@ Task<std::invoke_result_t<F>> run_blocking_task(const AppHandle& app, F work) {
     return run_blocking_on(app.runtime(), std::move(work));
 }
 
-// Runs `work` on the main thread and waits for its result (inline when already there).
-// Never call it from the main thread's own handlers expecting a later turn of the loop.
+// Runs `work` on the main thread and waits for its result (see run_on_main_thread.hpp).
 template <typename F>
-std::invoke_result_t<F> run_on_main_thread(const AppHandle& app, F work);
+detail::MainThreadResult<F> run_on_main_thread(const AppHandle& app, F work) {
+    return run_on_main_thread(app.loop(), std::move(work));
+}
 
 }  // namespace vistrel::shell
-
-#include "shell/run_on_main_thread.hpp"

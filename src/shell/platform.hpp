@@ -7,8 +7,12 @@
 //   posts the work there and waits, except when already on it (then it runs inline).
 // - Window lookups never wait for the main thread, so a worker may hold a lock of the
 //   shared state while it looks windows up without blocking the main thread.
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,10 +40,37 @@ public:
     // Runs on the calling (main) thread until an exit request is let through; returns its code.
     // `on_ready` runs once when the loop is ready; `on_event` sees every run event.
     virtual int run(std::function<void()> on_ready, std::function<void(RunEvent&)> on_event) = 0;
-    virtual void post(std::function<void()> work) = 0;
     virtual bool on_main_thread() const = 0;
     // Raises an exit request carrying `code` (delivered to the run-event handler).
     virtual void request_exit(int code) = 0;
+
+    // Hands `work` to the main thread, in order. Once the loop has stopped, work still queued
+    // and work posted later is destroyed at once without running, so whoever waits for it
+    // learns at once (run_on_main_thread turns that into an error).
+    void post(std::function<void()> work);
+
+    // Main thread: `end` runs when the loop stops, unless the hook was removed first. Work that
+    // holds the main thread in a nested loop (a modal dialog) ends that loop with it.
+    using StopHookId = std::uint64_t;
+    StopHookId add_stop_hook(std::function<void()> end);
+    void remove_stop_hook(StopHookId id);
+
+protected:
+    // The main thread has queued work to take with `next_work`.
+    virtual void wake() = 0;
+    // The next queued work; nothing when the queue is empty or the loop has stopped.
+    std::function<void()> next_work();
+    // Main thread: from now on no work runs; queued work is dropped and the stop hooks run.
+    void stop();
+    bool stopped() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::deque<std::function<void()>> queue_;
+    bool woken_ = false;
+    bool stopped_ = false;
+    StopHookId last_hook_ = 0;
+    std::map<StopHookId, std::function<void()>> stop_hooks_;
 };
 
 // Page-facing side: how a backend reaches the program for commands and pages.
@@ -117,7 +148,8 @@ public:
 class Notifications {
 public:
     virtual ~Notifications() = default;
-    // Shown without waiting; a missing notification service is an error, never a hang.
+    // Shown without waiting, in the order asked for; a slow or missing notification service
+    // delays nothing.
     virtual Result<void> show_notification(const std::string& title, const std::string& body) = 0;
 };
 
@@ -155,9 +187,10 @@ class SingleInstance {
 public:
     virtual ~SingleInstance() = default;
     using Callback = std::function<void(std::vector<std::string> args, std::string cwd)>;
-    // Either becomes the running instance (callback later runs on the main thread for every
-    // second launch) or hands this process's arguments to the running one and returns false.
-    virtual bool acquire(const std::string& identifier, Callback on_second_instance) = 0;
+    // Either becomes the running instance and gives true (the callback later runs on the main
+    // thread for every second launch), or hands this process's arguments to the running one and
+    // gives false. An error says that a running instance did not answer.
+    virtual Result<bool> acquire(const std::string& identifier, Callback on_second_instance) = 0;
 };
 
 // Every facility of one backend. A facility not set up is absent; the application built on it

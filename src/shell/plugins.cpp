@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/user_dirs.hpp"
+#include "log/log.hpp"
 
 namespace vistrel::shell {
 namespace {
@@ -40,12 +41,17 @@ Plugin init_single_instance_plugin(SecondInstanceCallback on_second_instance) {
                       auto& facility = setup.offered.single_instance;
                       if (!facility) return fail("single-instance indisponível");
                       const AppHandle app = setup.app;
-                      const bool first = facility->acquire(
+                      const auto first = facility->acquire(
                           app.context().identifier,
                           [app, on_second_instance](std::vector<std::string> args, std::string cwd) {
                               on_second_instance(app, std::move(args), std::move(cwd));
                           });
                       if (!first) {
+                          // Reported as a failed start (standard error, exit code 1); never a silent end.
+                          log::error(log::kShell, first.error());
+                          return fail(first.error());
+                      }
+                      if (!*first) {
                           std::fflush(stdout);
                           std::exit(0);
                       }

@@ -6,7 +6,7 @@
 
 namespace vistrel::shell {
 
-Runtime::Runtime(unsigned workers, unsigned blocking_threads) : workers_(workers), blocking_(blocking_threads) {}
+Runtime::Runtime(unsigned workers) : workers_(workers) {}
 
 Runtime::~Runtime() { shutdown(); }
 
@@ -24,10 +24,10 @@ void Runtime::spawn(Task<void> task) {
 }
 
 void Runtime::shutdown() {
+    stopping_.request_stop();
     workers_.stop();
-    blocking_.stop();
+    blocking_.shutdown();
     workers_.join();
-    blocking_.join();
 }
 
 Task<void> async_sleep(std::chrono::milliseconds duration) {

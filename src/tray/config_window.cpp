@@ -21,7 +21,7 @@ shell::WindowBuilder config_window_builder() {
 void open_config_window(const shell::AppHandle& app) {
     // Lookup and creation happen in one turn of the main thread, so two menu handlers that
     // receive the same click cannot both decide to create the window.
-    shell::run_on_main_thread(app, [&app] {
+    (void)shell::run_on_main_thread(app, [&app] {
         const std::string label(kConfigWindowLabel);
         auto& windows = app.windows();
         if (windows.window_exists(label)) {

@@ -24,10 +24,10 @@ std::string failure_text(QueryFailure failure) {
 
 }  // namespace
 
-VersionQuery query_latest_version() {
+VersionQuery query_latest_version(std::stop_token stop) {
     auto deployment = uploader::load_deployment();
     if (!deployment) return QueryFailure::no_connection;
-    auto answer = uploader::http_get(fmt::format("{}/api/version", deployment->base_url));
+    auto answer = uploader::http_get(fmt::format("{}/api/version", deployment->base_url), {}, {.stop = std::move(stop)});
     if (!answer) return QueryFailure::no_connection;
     if (!answer->body) return QueryFailure::unreadable_answer;
     auto info = read_version_info(*answer->body);
@@ -36,7 +36,9 @@ VersionQuery query_latest_version() {
 }
 
 shell::Task<void> check_for_update(shell::AppHandle app, bool manual, UpdateAvailableHandler on_update_available) {
-    auto query = co_await shell::run_blocking_task(app, &query_latest_version);
+    // Built outside the co_await: g++ 12 destroys a temporary of a co_await expression twice.
+    auto asked = shell::run_blocking_task(app, [stop = app.runtime().stop_token()] { return query_latest_version(stop); });
+    auto query = co_await std::move(asked);
     if (const auto* failure = std::get_if<QueryFailure>(&query)) {
         if (manual) notify(app, "Vistrel", failure_text(*failure));
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 // Asks the sharing service for the latest version and offers it when it is newer.
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <variant>
 
@@ -31,8 +32,8 @@ struct UpdateAvailable {
 using UpdateAvailableHandler = std::function<void(const shell::AppHandle& app, const UpdateAvailable& update)>;
 
 // GET <BASE_URL>/api/version with the upload's client defaults. Blocks; a missing deployment
-// file counts as no connection.
-VersionQuery query_latest_version();
+// file, a dead peer and a stop request count as no connection.
+VersionQuery query_latest_version(std::stop_token stop);
 
 // A newer version always gets its notification and is reported to `on_update_available`. The
 // other outcomes (no connection, unreadable answer, already the latest) are shown only when

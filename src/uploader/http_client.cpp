@@ -89,13 +89,28 @@ void apply_certificate_environment(CURL* handle) {
     if (const char* dir = std::getenv("SSL_CERT_DIR"); dir && *dir) curl_easy_setopt(handle, CURLOPT_CAPATH, dir);
 }
 
+// Called by libcurl at least once a second, also while nothing moves.
+int watch_stop(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(user)->stop_requested() ? 1 : 0;
+}
+
+void apply_limits(CURL* handle, const RequestLimits& limits) {
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall.count()));
+    curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, watch_stop);
+    curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &limits.stop);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+}
+
 std::string failure_text(CURLcode code, const char* detail) {
     return *detail ? std::string(detail) : std::string(curl_easy_strerror(code));
 }
 
 // Runs one request on a client whose method and body are already set, then ends the client
 // while the buffers it was given still exist.
-Result<HttpResponse> perform(Easy client, std::string_view url, const std::vector<HttpHeader>& headers) {
+Result<HttpResponse> perform(Easy client, std::string_view url, const std::vector<HttpHeader>& headers,
+                             const RequestLimits& limits) {
     const auto transport = check_transport(url);
     if (!transport) return fail(transport.error());
     auto list = header_list(headers);
@@ -117,6 +132,7 @@ Result<HttpResponse> perform(Easy client, std::string_view url, const std::vecto
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &exchange);
     apply_certificate_environment(handle);
+    apply_limits(handle, limits);
     // A proxy would carry an unencrypted request, key included, off this machine.
     if (*transport == Transport::plain_loopback) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
 
@@ -164,15 +180,16 @@ int seek_content(void* user, curl_off_t offset, int origin) {
 
 }  // namespace
 
-Result<HttpResponse> http_get(std::string_view url, const std::vector<HttpHeader>& headers) {
+Result<HttpResponse> http_get(std::string_view url, const std::vector<HttpHeader>& headers,
+                              const RequestLimits& limits) {
     auto client = new_client();
     if (!client) return fail(client.error());
     curl_easy_setopt(client->get(), CURLOPT_HTTPGET, 1L);
-    return perform(std::move(*client), url, headers);
+    return perform(std::move(*client), url, headers, limits);
 }
 
 Result<HttpResponse> http_post_file(std::string_view url, const std::vector<HttpHeader>& headers,
-                                    const FilePart& part) {
+                                    const FilePart& part, const RequestLimits& limits) {
     auto client = new_client();
     if (!client) return fail(client.error());
     CURL* handle = client->get();
@@ -186,7 +203,7 @@ Result<HttpResponse> http_post_file(std::string_view url, const std::vector<Http
     curl_mime_data_cb(field, static_cast<curl_off_t>(part.content.size()), read_content, seek_content, nullptr,
                       &cursor);
     curl_easy_setopt(handle, CURLOPT_MIMEPOST, form.get());
-    return perform(std::move(*client), url, headers);
+    return perform(std::move(*client), url, headers, limits);
 }
 
 }  // namespace vistrel::uploader

@@ -18,9 +18,10 @@ Error invalid_answer(std::string_view reason) {
 }  // namespace
 
 Result<UploadResponse> upload_screenshot(std::span<const std::uint8_t> png, std::string_view base_url,
-                                         std::string_view api_key) {
+                                         std::string_view api_key, const RequestLimits& limits) {
     const FilePart image{"image", "screenshot.png", "image/png", png};
-    auto answer = http_post_file(fmt::format("{}/api/upload", base_url), {{"X-API-Key", std::string(api_key)}}, image);
+    auto answer = http_post_file(fmt::format("{}/api/upload", base_url), {{"X-API-Key", std::string(api_key)}}, image,
+                                 limits);
     if (!answer) return connection_failure(answer.error());
     if (!answer->body) return invalid_answer(answer->body.error());
 
@@ -32,10 +33,10 @@ Result<UploadResponse> upload_screenshot(std::span<const std::uint8_t> png, std:
     return response;
 }
 
-Result<UploadResponse> upload_screenshot(std::span<const std::uint8_t> png) {
+Result<UploadResponse> upload_screenshot(std::span<const std::uint8_t> png, std::stop_token stop) {
     auto deployment = load_deployment();
     if (!deployment) return connection_failure(deployment.error());
-    return upload_screenshot(png, deployment->base_url, deployment->upload_api_key);
+    return upload_screenshot(png, deployment->base_url, deployment->upload_api_key, {.stop = std::move(stop)});
 }
 
 }  // namespace vistrel::uploader

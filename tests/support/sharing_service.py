@@ -22,7 +22,8 @@ HTML page. The control endpoints (JSON, on either port):
     POST /_control/reset     forget the recorded requests and the answers set so far
 
 "close" drops the connection without an answer; "truncate" announces more body bytes
-than it sends, then drops the connection. --answer JSON sets an answer at start-up
+than it sends, then drops the connection; "trickle" sends the head at once and then the
+body one byte per "delay" seconds (a slow link that never stops). --answer JSON sets an answer at start-up
 (repeatable). With --watch-stdin the service ends when its standard input closes, so a
 test process that dies takes the service with it.
 """
@@ -168,8 +169,10 @@ class Handler(BaseHTTPRequestHandler):
         self.answer(self.server.state.answer_for(self.command, path))
 
     def answer(self, given):
-        time.sleep(float(given.get("delay", 0)))
+        delay = float(given.get("delay", 0))
         action = given.get("action", "respond")
+        if action != "trickle":
+            time.sleep(delay)
         if action == "close":
             self.close_connection = True
             return
@@ -180,8 +183,15 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(declared))
         self.send_header("Connection", "close")
         self.end_headers()
-        self.wfile.write(body)
-        self.wfile.flush()
+        if action == "trickle":
+            self.wfile.flush()
+            for byte in body:
+                time.sleep(delay)
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+        else:
+            self.wfile.write(body)
+            self.wfile.flush()
         self.close_connection = True
 
     def handle_control(self, path, body):
@@ -255,8 +265,12 @@ def main():
     options = parser.parse_args()
 
     stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
+    # Leaving by an exception, not stop.set(): a handler that sets the event it interrupted the
+    # wait of can deadlock on the event's own lock, and the service then never ends.
+    def leave(*_):
+        raise SystemExit(0)
+    signal.signal(signal.SIGTERM, leave)
+    signal.signal(signal.SIGINT, leave)
 
     with tempfile.TemporaryDirectory(prefix="sharing-service-") as folder:
         ca_file, cert_file, key_file = make_certificates(folder)

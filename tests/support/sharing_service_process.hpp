@@ -19,7 +19,8 @@ struct ServiceAnswer {
     std::string body;
     std::string content_type = "application/json";
     double delay_seconds = 0;
-    std::string action = "respond";  // or "close" (no answer at all), "truncate" (body cut short)
+    // or "close" (no answer at all), "truncate" (body cut short), "trickle" (one body byte per delay)
+    std::string action = "respond";
 };
 
 using HeaderPairs = std::vector<std::pair<std::string, std::string>>;

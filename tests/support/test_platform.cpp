@@ -19,14 +19,13 @@ int TestEventLoop::run(std::function<void()> on_ready, std::function<void(RunEve
     RunEvent ready{RunEvent::Kind::Ready};
     on_event(ready);
     for (;;) {
-        std::function<void()> work;
-        {
+        auto work = next_work();
+        if (!work) {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return !queue_.empty(); });
-            work = std::move(queue_.front());
-            queue_.pop_front();
+            wake_.wait(lock, [this] { return woken_; });
+            woken_ = false;
+            continue;
         }
-        if (!work) continue;
         work();
         if (exit_request_) {
             auto code = *exit_request_;
@@ -34,29 +33,17 @@ int TestEventLoop::run(std::function<void()> on_ready, std::function<void(RunEve
             RunEvent request{RunEvent::Kind::ExitRequested, code};
             on_event(request);
             if (!request.exit_prevented) {
-                end();
+                stop();
                 return code.value_or(0);
             }
         }
     }
 }
 
-void TestEventLoop::post(std::function<void()> work) {
-    std::unique_lock lock(mutex_);
-    if (ended_) {
-        lock.unlock();
-        work = nullptr;  // outside the lock: a waiter may be told at once
-        return;
-    }
-    queue_.push_back(std::move(work));
-    wake_.notify_one();
-}
-
-void TestEventLoop::end() {
-    std::deque<std::function<void()>> dropped;
+void TestEventLoop::wake() {
     std::lock_guard lock(mutex_);
-    ended_ = true;
-    dropped.swap(queue_);
+    woken_ = true;
+    wake_.notify_one();
 }
 
 bool TestEventLoop::on_main_thread() const {
@@ -81,12 +68,7 @@ std::vector<int> TestEventLoop::requested_exit_codes() const {
     return requested_codes_;
 }
 
-void TestEventLoop::drain() {
-    auto done = std::make_shared<std::promise<void>>();
-    auto drained = done->get_future();
-    post([done] { done->set_value(); });
-    drained.wait();
-}
+void TestEventLoop::drain() { (void)run_on_main_thread(*this, [] {}); }
 
 // ---- windows ------------------------------------------------------------------------------
 
@@ -120,7 +102,7 @@ TestWindowSystem::TestWindowSystem(TestEventLoop& loop) : loop_(loop), bridge_(l
 void TestWindowSystem::attach(PageHost host) { bridge_.attach(host); }
 
 Result<void> TestWindowSystem::build_webview_window(const WindowOptions& options) {
-    return loop_.call([this, &options]() -> Result<void> {
+    return run_on_main_thread(loop_, [this, &options]() -> Result<void> {
         std::vector<std::string> listens;
         {
             std::lock_guard lock(mutex);
@@ -157,7 +139,7 @@ std::vector<std::string> TestWindowSystem::window_labels() const {
 }
 
 Result<void> TestWindowSystem::close_window(const std::string& label) {
-    return loop_.call([this, &label]() -> Result<void> {
+    return run_on_main_thread(loop_, [this, &label]() -> Result<void> {
         {
             std::lock_guard lock(mutex);
             if (!windows_.erase(label)) return fail(fmt::format("window {} not found", label));
@@ -201,7 +183,7 @@ Result<void> TestWindowSystem::emit_event_to_window(const std::string& label, co
         std::lock_guard lock(mutex);
         if (fail_emit.count(label)) return fail(fmt::format("cannot send {} to {}", event, label));
     }
-    return loop_.call([&]() -> Result<void> {
+    return run_on_main_thread(loop_, [&]() -> Result<void> {
         auto sent = bridge_.emit_to_window(label, event, payload);
         if (sent) {
             std::lock_guard lock(mutex);
@@ -212,7 +194,7 @@ Result<void> TestWindowSystem::emit_event_to_window(const std::string& label, co
 }
 
 Result<void> TestWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
-    return loop_.call([&]() -> Result<void> {
+    return run_on_main_thread(loop_, [&]() -> Result<void> {
         {
             std::lock_guard lock(mutex);
             sent_events_.push_back({std::nullopt, event, payload, std::chrono::steady_clock::now()});
@@ -292,7 +274,7 @@ void TestWindowSystem::listen_on_main(const std::string& label, const std::strin
 }
 
 Result<void> TestWindowSystem::load(const std::string& label, const std::string& uri) {
-    return loop_.call([&]() -> Result<void> {
+    return run_on_main_thread(loop_, [&]() -> Result<void> {
         auto loaded = with_window(mutex, windows_, label, [&uri](TestWindow& w) { w.uri = uri; });
         if (loaded) bridge_.page_gone(label);
         return loaded;
@@ -510,7 +492,7 @@ Result<bool> TestAutostart::is_autostart_enabled() {
     return enabled;
 }
 
-bool TestSingleInstance::acquire(const std::string&, Callback on_second_instance) {
+Result<bool> TestSingleInstance::acquire(const std::string&, Callback on_second_instance) {
     callback = std::move(on_second_instance);
     return true;
 }

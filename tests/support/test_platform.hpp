@@ -9,8 +9,11 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include "shell/app.hpp"
 #include "shell/command.hpp"
@@ -24,7 +27,6 @@ using namespace vistrel::shell;
 class TestEventLoop : public EventLoop {
 public:
     int run(std::function<void()> on_ready, std::function<void(RunEvent&)> on_event) override;
-    void post(std::function<void()> work) override;
     bool on_main_thread() const override;
     void request_exit(int code) override;
     // Raises an exit request without a code, as when the last window closes.
@@ -33,37 +35,17 @@ public:
     std::vector<int> requested_exit_codes() const;
     // Waits until every posted piece of work so far has run.
     void drain();
-    // Runs `work` on the loop thread and waits for its result (inline when already there);
-    // refused once the loop has ended.
-    template <typename F>
-    std::invoke_result_t<F> call(F work);
 
 private:
-    // Drops the work still queued, and all work posted from now on.
-    void end();
+    void wake() override;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
+    bool woken_ = false;
     std::thread::id main_;
     std::optional<std::optional<int>> exit_request_;  // set by the loop thread only
     std::vector<int> requested_codes_;
-    bool ended_ = false;  // work posted from then on is dropped
 };
-
-template <typename F>
-std::invoke_result_t<F> TestEventLoop::call(F work) {
-    using R = std::invoke_result_t<F>;
-    if (on_main_thread()) return work();
-    auto done = std::make_shared<std::promise<R>>();
-    auto answer = done->get_future();
-    post([done, work = std::move(work)]() mutable { done->set_value(work()); });
-    try {
-        return answer.get();
-    } catch (const std::future_error&) {
-        return fail("o loop de eventos já terminou");
-    }
-}
 
 struct TestWindow {
     WindowOptions options;
@@ -249,7 +231,7 @@ public:
 
 class TestSingleInstance : public SingleInstance {
 public:
-    bool acquire(const std::string& identifier, Callback on_second_instance) override;
+    Result<bool> acquire(const std::string& identifier, Callback on_second_instance) override;
     Callback callback;
 };
 
@@ -283,10 +265,21 @@ public:
 
     const AppHandle& app() const { return *app_; }
     TestFacilities& fx() { return facilities_; }
-    // Runs `work` on the loop thread and waits for it.
+    // Runs `work` on the loop thread and waits for its value; the loop must be running.
     template <typename F>
-    auto on_main(F work) {
-        return run_on_main_thread(*app_, std::move(work));
+    std::invoke_result_t<F> on_main(F work) {
+        using R = std::invoke_result_t<F>;
+        std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+        auto ran = run_on_main_thread(*app_, [&] {
+            if constexpr (std::is_void_v<R>) {
+                work();
+                value = true;
+            } else {
+                value.emplace(work());
+            }
+        });
+        if (!ran) throw std::runtime_error(ran.error());
+        if constexpr (!std::is_void_v<R>) return std::move(*value);
     }
     // Polls `condition` until it holds or 5 s pass.
     static bool eventually(const std::function<bool()>& condition);

@@ -63,7 +63,7 @@ shell::WindowBuilder badge_window_builder(double right, double bottom) {
 std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
     const auto [right, bottom] = primary_lower_right(app);
     const auto builder = badge_window_builder(right, bottom);
-    return shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
+    auto badge = shell::run_on_main_thread(app, [&app, &builder]() -> std::optional<BadgeWindow> {
         auto& windows = app.windows();
         if (windows.window_exists(kBadgeLabel))
             shell::log_if_failed(windows.close_window(kBadgeLabel), log::kCommands,
@@ -76,10 +76,11 @@ std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
         open_badge = badge.serial;
         return badge;
     });
+    return badge ? *badge : std::nullopt;
 }
 
 void close_badge_window(const shell::AppHandle& app, BadgeWindow badge) {
-    shell::run_on_main_thread(app, [&app, badge] {
+    (void)shell::run_on_main_thread(app, [&app, badge] {
         if (open_badge != badge.serial) return;
         open_badge = 0;
         shell::log_if_failed(app.windows().close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar");

@@ -22,7 +22,9 @@ shell::Task<Result<shell::Json>> upload_and_share(shell::AppHandle app, std::str
     if (!png) co_return fail(png.error());
     const auto settings = config::load_config();
     // Built outside the co_await: g++ 12 destroys a temporary of a co_await expression twice.
-    auto upload = shell::run_blocking_task(app, [png = std::move(*png)] { return uploader::upload_screenshot(png); });
+    auto upload = shell::run_blocking_task(app, [png = std::move(*png), stop = app.runtime().stop_token()] {
+        return uploader::upload_screenshot(png, stop);
+    });
     auto response = co_await std::move(upload);
     if (!response) co_return fail(response.error());
     auto link = uploader::share_link(*response, settings.agentMode);

@@ -5,7 +5,7 @@
 
 namespace vistrel::shell {
 
-// Fills those members of `platform`. Call it on the thread that initialised GTK and runs
+// Fills those members of `platform`, whose loop is set. Call it on the thread that initialised GTK and runs
 // its loop; every facility may then be used from any thread.
 void add_desktop_facilities(Platform& platform);
 

@@ -20,44 +20,23 @@ int GtkEventLoop::run(std::function<void()> on_ready, std::function<void(RunEven
         on_event_(ready);
     });
     g_main_loop_run(main_loop_);
-
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(mutex_);
-        stopped_ = true;
-        dropped.swap(queue_);
-    }
-    dropped.clear();
+    stop();
     RunEvent exit{RunEvent::Kind::Exit, exit_code_};
     on_event_(exit);
     return exit_code_;
 }
 
-void GtkEventLoop::post(std::function<void()> work) {
-    {
-        std::lock_guard lock(mutex_);
-        if (stopped_) return;
-        queue_.push_back(std::move(work));
-        if (scheduled_) return;
-        scheduled_ = true;
-    }
+void GtkEventLoop::wake() {
     // g_idle_add is safe from any thread and wakes the main context.
     g_idle_add_full(G_PRIORITY_DEFAULT, &GtkEventLoop::drain, this, nullptr);
 }
 
+// Takes one piece of work at a time: work that runs a nested loop (a modal dialog) lets later
+// work run inside it, and once the loop stops nothing further runs.
 int GtkEventLoop::drain(void* self) {
-    static_cast<GtkEventLoop*>(self)->run_queued();
+    auto* loop = static_cast<GtkEventLoop*>(self);
+    while (auto work = loop->next_work()) work();
     return G_SOURCE_REMOVE;
-}
-
-void GtkEventLoop::run_queued() {
-    std::deque<std::function<void()>> batch;
-    {
-        std::lock_guard lock(mutex_);
-        batch.swap(queue_);
-        scheduled_ = false;
-    }
-    for (auto& work : batch) work();
 }
 
 bool GtkEventLoop::on_main_thread() const { return std::this_thread::get_id() == main_; }
@@ -72,6 +51,7 @@ void GtkEventLoop::raise_exit_request(std::optional<int> code) {
     on_event_(request);
     if (request.exit_prevented) return;
     exit_code_ = code.value_or(0);
+    stop();
     g_main_loop_quit(main_loop_);
 }
 

@@ -1,9 +1,7 @@
 #pragma once
 // The GTK main loop as the shell's event loop. Work posted from any thread runs on the
 // thread that created the loop (where GTK was initialised).
-#include <deque>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -19,9 +17,6 @@ public:
     ~GtkEventLoop() override;
 
     int run(std::function<void()> on_ready, std::function<void(RunEvent&)> on_event) override;
-    // Work posted after the loop has ended is dropped, so a waiting thread sees a broken promise
-    // instead of waiting for ever.
-    void post(std::function<void()> work) override;
     bool on_main_thread() const override;
     void request_exit(int code) override;
 
@@ -30,15 +25,10 @@ public:
     void raise_exit_request(std::optional<int> code);
 
 private:
+    void wake() override;
     static int drain(void* self);
-    void run_queued();
 
     const std::thread::id main_;
-    std::mutex mutex_;
-    std::deque<std::function<void()>> queue_;
-    bool scheduled_ = false;
-    bool stopped_ = false;
-
     GMainLoop* main_loop_ = nullptr;
     std::function<void(RunEvent&)> on_event_;
     int exit_code_ = 0;

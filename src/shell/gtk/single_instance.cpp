@@ -22,7 +22,7 @@ namespace vistrel::shell::gtk {
 namespace {
 
 constexpr std::size_t kMaxHandover = 1 << 20;
-constexpr int kHandoverSeconds = 10;
+constexpr int kHandoverSeconds = 2;
 constexpr const char* kAcknowledgement = "ok\n";
 
 bool is_abstract(const std::string& name) { return !name.empty() && name.front() == '\0'; }
@@ -34,10 +34,16 @@ socklen_t to_address(const std::string& name, sockaddr_un& address) {
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (is_abstract(name) ? 0 : 1));
 }
 
-bool same_user(int fd) {
+std::optional<ucred> peer_of(int fd) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
+    return peer;
+}
+
+bool same_user(int fd) {
+    const auto peer = peer_of(fd);
+    return peer && peer->uid == getuid();
 }
 
 std::vector<std::string> own_arguments() {
@@ -77,21 +83,32 @@ private:
     int fd_ = -1;
 };
 
-enum class Handover { Done, NoInstance, Foreign };
+struct Handover {
+    enum Outcome { Done, NoInstance, Foreign, Unanswered } outcome;
+    pid_t pid = 0;  // the running instance's, when it can be learned
+};
+
+std::string unanswered_text(pid_t pid) {
+    const std::string which = pid > 0 ? fmt::format("o Vistrel já em execução (processo {})", pid)
+                                      : std::string("o Vistrel já em execução");
+    return fmt::format("{} não respondeu em {} s; ele não foi encerrado. Encerre-o e inicie o Vistrel de novo.",
+                       which, kHandoverSeconds);
+}
 
 // Connects to a running instance and hands this process's arguments over.
 Handover hand_over(const std::string& name) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Handover::NoInstance;
+    if (fd < 0) return {Handover::NoInstance};
     sockaddr_un address;
     const socklen_t size = to_address(name, address);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
         close(fd);
-        return Handover::NoInstance;
+        return {Handover::NoInstance};
     }
-    if (!same_user(fd)) {
+    const auto peer = peer_of(fd);
+    if (!peer || peer->uid != getuid()) {
         close(fd);
-        return Handover::Foreign;
+        return {Handover::Foreign};
     }
     const timeval limit{kHandoverSeconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
@@ -104,10 +121,10 @@ Handover hand_over(const std::string& name) {
     }
     shutdown(fd, SHUT_WR);
     char answer[8];
-    if (recv(fd, answer, sizeof answer, 0) <= 0)
-        log::warn(log::kShell, "a instância em execução não confirmou o segundo início");
+    const bool answered = recv(fd, answer, sizeof answer, 0) > 0;
     close(fd);
-    return Handover::Done;
+    if (!answered) return {Handover::Unanswered, peer->pid};
+    return {Handover::Done};
 }
 
 }  // namespace
@@ -153,15 +170,18 @@ SocketSingleInstance::~SocketSingleInstance() {
     }
 }
 
-bool SocketSingleInstance::acquire(const std::string& identifier, Callback on_second_instance) {
+Result<bool> SocketSingleInstance::acquire(const std::string& identifier, Callback on_second_instance) {
     callback_ = std::move(on_second_instance);
     const std::string name = instance_socket_name(identifier);
     StartLock lock(name);
     // Twice: an abstract name taken between our connect and our bind means another first start.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        switch (hand_over(name)) {
+        const auto handover = hand_over(name);
+        switch (handover.outcome) {
             case Handover::Done:
                 return false;
+            case Handover::Unanswered:
+                return fail(unanswered_text(handover.pid));
             case Handover::Foreign:
                 log::error(log::kShell, "o soquete de instância única pertence a outro usuário; seguindo sem ele");
                 return true;

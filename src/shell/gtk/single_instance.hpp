@@ -30,7 +30,9 @@ public:
     SocketSingleInstance& operator=(const SocketSingleInstance&) = delete;
 
     // The callback runs on the thread of the default GLib main context (the main thread).
-    bool acquire(const std::string& identifier, Callback on_second_instance) override;
+    // A running instance that takes the connection but does not acknowledge the handover
+    // within 2 s is an error naming its process.
+    Result<bool> acquire(const std::string& identifier, Callback on_second_instance) override;
 
 private:
     struct Client {

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
-#include "shell/gtk/main_thread_call.hpp"
 #include "shell/protocols.hpp"
+#include "shell/run_on_main_thread.hpp"
 
 namespace vistrel::shell::gtk {
 namespace {
@@ -40,7 +40,7 @@ void GtkWindowSystem::attach(PageHost host) {
 }
 
 Result<void> GtkWindowSystem::build_webview_window(const WindowOptions& options) {
-    return call_on_main_thread(loop_, [this, &options] { return build_on_main(options); });
+    return run_on_main_thread(loop_, [this, &options] { return build_on_main(options); });
 }
 
 Result<void> GtkWindowSystem::build_on_main(const WindowOptions& options) {
@@ -90,7 +90,7 @@ void GtkWindowSystem::forget(const std::string& label) {
 
 template <typename F>
 Result<void> GtkWindowSystem::with_window(const std::string& label, F change) {
-    return call_on_main_thread(loop_, [this, &label, &change]() -> Result<void> {
+    return run_on_main_thread(loop_, [this, &label, &change]() -> Result<void> {
         auto window = find(label);
         if (!window) return missing(label);
         change(*window);
@@ -136,11 +136,11 @@ void GtkWindowSystem::on_page_request(WebKitWebView* view, PageRequest request, 
 
 Result<void> GtkWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
                                                    const Json& payload) {
-    return call_on_main_thread(loop_, [&] { return bridge_.emit_to_window(label, event, payload); });
+    return run_on_main_thread(loop_, [&] { return bridge_.emit_to_window(label, event, payload); });
 }
 
 Result<void> GtkWindowSystem::emit_event_to_all(const std::string& event, const Json& payload) {
-    return call_on_main_thread(loop_, [&]() -> Result<void> {
+    return run_on_main_thread(loop_, [&]() -> Result<void> {
         bridge_.emit_to_all(event, payload);
         return {};
     });

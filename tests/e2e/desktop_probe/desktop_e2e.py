@@ -233,6 +233,11 @@ def case_hotkeys(session, home):
 
 # ---------------------------------------------------------------- notifications
 
+def logged_failures(probe):
+    with probe.lock:
+        return sum(e.startswith('log notificação "Vistrel" não exibida: ') for e in probe.events)
+
+
 def case_notifications(session, home):
     dunst = session.start_notifications()
 
@@ -244,21 +249,36 @@ def case_notifications(session, home):
     check([(n["summary"]["data"], n["body"]["data"]) for n in history] == [("Vistrel", "Imagem copiada!")],
           f"dunst shows {history}")
 
-    # The daemon gone, with nothing on the bus to start in its place: an error, at once.
+    # The daemon gone, with nothing on the bus to start in its place: answered at once, the
+    # failure is logged.
     dunst.terminate()
     dunst.wait(timeout=WAIT)
     wait_until(lambda: not session.bus_name_owned("org.freedesktop.Notifications"), "the daemon to leave the bus")
-    probe.expect_error("notify Vistrel|sem serviço", "could not be shown")
+    probe.expect("notify Vistrel|sem serviço", "ok")
+    wait_until(lambda: logged_failures(probe) == 1, "the failure in the log")
+    with probe.lock:
+        probe.events.clear()
 
-    # A service that takes the call and never answers: an error after the short wait.
+    # A service that takes the call and never answers: asking answers at once, and the
+    # notifications behind the stuck one wait their turn instead of anyone waiting for them.
     silent = session.spawn([HELPER, "silent-notifications"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     check(silent.stdout.readline().strip() == "owned", "the silent service could not take the bus name")
-    probe.expect_error("notify Vistrel|sem resposta", "did not answer")
-    silent.stdin.close()
+    for body in ("sem resposta", "primeira", "segunda"):
+        probe.expect(f"notify Vistrel|{body}", "ok")
+    probe.expect("find main-tray", "ok false")  # the probe still answers other calls
+    check(not probe.events, f"a notification went out of turn: {probe.events}")
+    probe.expect_quiet()
 
-    # No session bus at all.
+    # Once the service leaves, the stuck call and the ones queued behind it fail, into the log.
+    silent.stdin.close()
+    silent.wait(timeout=WAIT)
+    wait_until(lambda: logged_failures(probe) == 3, "the three failures in the log")
+
+    # No session bus at all: answered at once too; the failure is logged.
     no_bus = dict(session.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(session.folder, "no-bus"))
-    Probe(session, env=no_bus).expect_error("notify Vistrel|sem barramento", "could not be shown")
+    lonely = Probe(session, env=no_bus)
+    lonely.expect("notify Vistrel|sem barramento", "ok")
+    wait_until(lambda: logged_failures(lonely) == 1, "the failure in the log")
 
 
 # ---------------------------------------------------------------- clipboard

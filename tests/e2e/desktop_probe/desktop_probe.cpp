@@ -1,7 +1,7 @@
 // Drives the desktop facilities for the end-to-end tests. Reads one command per line on
 // standard input, runs it on a thread other than GTK's (so every call crosses threads as the
 // program's workers do) and writes "reply ok ...", "reply error ..." or, whenever a
-// facility calls back, "event ..." lines to standard output.
+// facility calls back or logs a warning, "event ..." lines to standard output.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "log/log.hpp"
 #include "shell/embedded_rgba.hpp"
 #include "shell/gtk/desktop_facilities.hpp"
+#include "shell/gtk/event_loop.hpp"
 #include "shell/keys/key_names.hpp"
 #include "tray_icon.hpp"
 
@@ -139,12 +140,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     gtk_thread = std::this_thread::get_id();
-    // The facilities' log records go to standard error: standard output carries the replies.
+    // The facilities' log records go to standard error: standard output carries the replies. A
+    // notification's failure is also an event, since it is the only word of it.
     vistrel::log::configure({.to_stdout = false});
     vistrel::log::add_observer([](const vistrel::log::Record& record) {
         std::fprintf(stderr, "%s\n", record.message.c_str());
+        if (record.message.starts_with("notificação \"")) say("event log " + record.message);
     });
     Platform platform;
+    platform.loop = std::make_unique<gtk::GtkEventLoop>();
     add_desktop_facilities(platform);
 
     std::thread commands([&platform] {
@@ -155,13 +159,10 @@ int main(int argc, char** argv) {
             const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
             say(run(platform, command, rest));
         }
-        g_idle_add([](gpointer) -> gboolean {
-            gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        }, nullptr);
+        platform.loop->request_exit(0);
     });
     say("ready");
-    gtk_main();
+    platform.loop->run({}, [](RunEvent&) {});
     commands.join();
     return 0;
 }

@@ -6,6 +6,7 @@
     end_capture(session, program)                    # Escape; waits until a fresh overlay waits
     ... another trigger (the hotkey, the tray) ...
     cancel_capture(session, program)                 # waits for the overlay shown, then Escape
+    capture_and_click(session, program, (l, t, r, b), "copy")  # hotkey, selection, an action of its bar
 
 The patterns below are the log records of a capture's life on a one-monitor screen (re.search).
 """
@@ -86,3 +87,14 @@ def cancel_capture(session, program):
     program.wait_for_log(SHOWN)
     overlay.wait_for_input(session, whole_screen(session))
     end_capture(session, program)
+
+
+def capture_and_click(session, program, selection, action):
+    """Starts a capture with the hotkey, selects `selection` (left, top, right, bottom) and clicks
+    `action` on its bar."""
+    program.mark()
+    session.run("xdotool", "key", "Print")
+    program.wait_for_log(SHOWN)
+    overlay.wait_for_input(session, whole_screen(session))
+    overlay.drag_select(session, *selection)
+    overlay.click_action(session, selection, action)

@@ -1,9 +1,11 @@
 """The program's life: it stays in the tray when its last window closes, a second start hands over
 and ends with 0, "Sair" ends it with 0, no display means no start, each record goes once to
-standard output and once to the log file, and a crashed instance does not block the next start."""
+standard output and once to the log file, a crashed instance does not block the next start, and a
+hung one is named by the start that finds it instead of a silent end."""
 import datetime
 import os
 import re
+import signal
 import sys
 import unittest
 
@@ -145,6 +147,22 @@ class Lifecycle(unittest.TestCase):
         launch = program.second_launch()
         self.assertEqual(launch.returncode, 0, launch.stderr)
         program.wait_for_log(SHOWN)
+
+    def test_a_hung_instance_makes_the_next_start_fail_naming_it(self):
+        hung = self.start()
+        os.kill(hung.process.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, hung.process.pid, signal.SIGCONT)  # before its stop, so that it can end
+        launch = hung.second_launch()
+        self.assertNotEqual(launch.returncode, 0)
+        message = "o Vistrel já em execução (processo %d) não respondeu em 2 s" % hung.process.pid
+        self.assertIn(message, launch.stderr)
+        self.assertRegex(launch.stdout, r"\[ERROR\] " + re.escape(message))
+        # It was left alone: once it runs again it still captures.
+        os.kill(hung.process.pid, signal.SIGCONT)
+        self.assertTrue(hung.alive())
+        launch = hung.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        hung.wait_for_log(SHOWN)
 
 
 if __name__ == "__main__":

@@ -52,31 +52,43 @@ std::vector<fs::path> leftovers(const fs::path& folder) {
     return found;
 }
 
+// The child saves the two records in turn and reports each finished save on a pipe. Each kill
+// comes only once both records have been saved, so it always meets the stream of saves, however
+// slowly the child got going on a loaded machine.
 TEST_F(SettingsFolderTest, SaveKilledAtAnyMomentLeavesTheOldOrTheNewSettings) {
     const Config small = small_record();
     const Config large = large_record();
     ASSERT_TRUE(save_config_file(small).ok());
     std::mt19937 random(20240611);
     std::uniform_int_distribution<int> delay_us(0, 4000);
-    int seen_small = 0, seen_large = 0;
     for (int round = 0; round < 150; ++round) {
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (unsigned i = 0;; ++i) (void)save_config_file(i % 2 ? small : large);
+            ::close(reports[0]);
+            for (unsigned i = 0;; ++i) {
+                const bool is_small = i % 2;
+                (void)save_config_file(is_small ? small : large);
+                if (::write(reports[1], is_small ? "s" : "l", 1) != 1) ::_exit(1);
+            }
         }
+        ::close(reports[1]);
+        bool saved_small = false, saved_large = false;
+        char kind;
+        while (!(saved_small && saved_large) && ::read(reports[0], &kind, 1) == 1)
+            (kind == 's' ? saved_small : saved_large) = true;
+        ASSERT_TRUE(saved_small && saved_large) << "round " << round << ": the child stopped saving";
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
         ::kill(child, SIGKILL);
         wait_for(child);
+        ::close(reports[0]);
 
         auto read = read_config(read_bytes(settings_path()));
         ASSERT_TRUE(read.ok()) << "round " << round << ": " << read.error();
         ASSERT_TRUE(*read == small || *read == large) << "round " << round;
-        (*read == small ? seen_small : seen_large)++;
     }
-    // Both records must have been stored by some round, or the kills never met a running save.
-    EXPECT_GT(seen_small, 0);
-    EXPECT_GT(seen_large, 0);
 }
 
 TEST_F(SettingsFolderTest, WriteThatFailsHalfwayLeavesTheOldFileAndNoTemporary) {

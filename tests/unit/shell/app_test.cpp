@@ -28,6 +28,12 @@ Task<void> blocking_then_mark(AppHandle app, std::shared_ptr<std::promise<int>> 
     done->set_value(value);
 }
 
+Task<void> blocking_then_count(Runtime& runtime, std::shared_future<void> gate, std::shared_ptr<std::atomic<int>> done) {
+    auto waiting = run_blocking_on(runtime, [gate] { gate.wait(); });  // outside the co_await: see upload_image
+    co_await std::move(waiting);
+    ++*done;
+}
+
 }  // namespace
 
 TEST(App, ManagedStateIsFoundByType) {
@@ -50,6 +56,33 @@ TEST(App, TasksSleepWithoutHoldingTheCallerAndRunBlockingWork) {
     spawn_async_task(t.app(), blocking_then_mark(t.app(), blocked));
     ASSERT_EQ(g.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(g.get(), 42);
+}
+
+// Blocking work stuck in large numbers (stalled network requests) holds no worker thread and
+// does not hold up other blocking work (a save dialog).
+TEST(Runtime, BlockingWorkHoldsNoWorkerAndNeverWaitsBehindOtherBlockingWork) {
+    Runtime runtime(2);
+    std::promise<void> open;
+    const auto gate = open.get_future().share();
+    auto stuck_done = std::make_shared<std::atomic<int>>(0);
+    for (int i = 0; i < 10; ++i) runtime.spawn(blocking_then_count(runtime, gate, stuck_done));
+
+    auto slept = std::make_shared<std::promise<std::thread::id>>();
+    auto sleeper = slept->get_future();
+    runtime.spawn(sleep_then_mark(std::chrono::milliseconds(1), slept));
+    EXPECT_EQ(sleeper.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    auto other = std::make_shared<std::promise<int>>();
+    auto other_value = other->get_future();
+    runtime.spawn([](Runtime& rt, std::shared_ptr<std::promise<int>> out) -> Task<void> {
+        out->set_value(co_await run_blocking_on(rt, [] { return 42; }));
+    }(runtime, other));
+    ASSERT_EQ(other_value.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(other_value.get(), 42);
+    EXPECT_EQ(*stuck_done, 0);
+
+    open.set_value();
+    EXPECT_TRUE(TestApp::eventually([&] { return *stuck_done == 10; }));
 }
 
 TEST(App, WorkerPostsWindowOperationToMainThreadAndGetsItsResult) {

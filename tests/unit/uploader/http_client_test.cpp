@@ -1,13 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "service_fixture.hpp"
 #include "uploader/http_client.hpp"
 
 using vistrel::testing::ServiceAnswer;
 using vistrel::uploader::http_get;
+using vistrel::uploader::RequestLimits;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -67,6 +76,66 @@ TEST_F(HttpClient, UnknownCertificateAuthorityIsRefusedBeforeAnyRequest) {
     ASSERT_FALSE(response.ok());
     EXPECT_NE(response.error().find("certificate"), std::string::npos) << response.error();
     EXPECT_TRUE(service().requests().empty());
+}
+
+// ---- a dead peer is given up on; a slow one is not --------------------------------------
+
+// A port that takes connections (the kernel completes them) but never reads: the TLS
+// handshake never gets an answer.
+class SilentPort {
+public:
+    SilentPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(fd_, 8);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { ::close(fd_); }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/api/version"; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
+
+TEST_F(HttpClient, AConnectionThatNeverCompletesIsGivenUpOnAfterTheConnectLimit) {
+    const SilentPort port;
+    auto response = http_get(port.url(), {}, {.connect = 300ms});
+    ASSERT_FALSE(response.ok());
+    EXPECT_NE(response.error().find("timeout"), std::string::npos) << response.error();
+}
+
+// The service would answer after a minute; the stall limit ends the wait long before.
+TEST_F(HttpClient, APeerThatSendsNothingIsGivenUpOnAfterTheStallLimit) {
+    service().set_answer({"GET", "/api/version", 200, "{}", "application/json", 60});
+    auto response = http_get(service().https_url() + "/api/version", {}, {.stall = 1s});
+    ASSERT_FALSE(response.ok());
+    EXPECT_NE(response.error().find("too slow"), std::string::npos) << response.error();
+}
+
+// Longer in all than the stall limit, but never silent for as long: no limit on the total time.
+TEST_F(HttpClient, ASlowAnswerThatKeepsComingIsReadToItsEnd) {
+    service().set_answer({"GET", "/api/version", 200, R"({"version":"1.3.0"})", "application/json", 0.2, "trickle"});
+    auto response = http_get(service().https_url() + "/api/version", {}, {.stall = 2s});
+    ASSERT_TRUE(response.ok()) << response.error();
+    ASSERT_TRUE(response->body.ok()) << response->body.error();
+    EXPECT_EQ(*response->body, R"({"version":"1.3.0"})");
+}
+
+// What the program's end does to a request still waiting: the service would answer after a minute.
+TEST_F(HttpClient, AStopRequestEndsAWaitingRequest) {
+    service().set_answer({"GET", "/api/version", 200, "{}", "application/json", 60});
+    std::stop_source stopping;
+    auto request = std::async(std::launch::async, [&] {
+        return http_get(service().https_url() + "/api/version", {}, {.stop = stopping.get_token()});
+    });
+    while (service().requests().empty()) std::this_thread::sleep_for(10ms);
+    stopping.request_stop();
+    EXPECT_FALSE(request.get().ok());
 }
 
 }  // namespace

@@ -277,9 +277,9 @@ private:
 
 TEST_F(DeploymentUpload, AddressAndKeyAreReadAtEachUpload) {
     write_deployment(service().https_url(), kKey);
-    ASSERT_TRUE(upload_screenshot(awkward_image()).ok());
+    ASSERT_TRUE(upload_screenshot(awkward_image(), {}).ok());
     write_deployment(service().https_url(), "second-key");
-    ASSERT_TRUE(upload_screenshot(awkward_image()).ok());
+    ASSERT_TRUE(upload_screenshot(awkward_image(), {}).ok());
 
     const auto requests = service().requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -288,7 +288,7 @@ TEST_F(DeploymentUpload, AddressAndKeyAreReadAtEachUpload) {
 }
 
 TEST_F(DeploymentUpload, MissingDeploymentIsAConnectionFailure) {
-    auto response = upload_screenshot(awkward_image());
+    auto response = upload_screenshot(awkward_image(), {});
     ASSERT_FALSE(response.ok());
     EXPECT_TRUE(starts_with(response.error(), "Erro de conexão: configuração de implantação ausente: "))
         << response.error();

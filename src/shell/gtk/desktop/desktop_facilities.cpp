@@ -11,13 +11,12 @@
 namespace vistrel::shell {
 
 void add_desktop_facilities(Platform& platform) {
-    using namespace std::chrono_literals;
-    const desktop::GtkMainThread main_thread;
-    platform.tray = desktop::make_gtk_tray(main_thread, {"vistrel", "Vistrel", "vistrel"});
-    platform.hotkeys = desktop::make_x_hotkeys(main_thread);
-    platform.notifications = desktop::make_libnotify_notifications("Vistrel", 2s);
-    platform.clipboard = desktop::make_gtk_clipboard(main_thread);
-    platform.dialogs = desktop::make_gtk_dialogs(main_thread);
+    auto& loop = *platform.loop;
+    platform.tray = desktop::make_gtk_tray(loop, {"vistrel", "Vistrel", "vistrel"});
+    platform.hotkeys = desktop::make_x_hotkeys(loop);
+    platform.notifications = desktop::make_libnotify_notifications("Vistrel");
+    platform.clipboard = desktop::make_gtk_clipboard(loop);
+    platform.dialogs = desktop::make_gtk_dialogs(loop);
     platform.opener = desktop::make_uri_opener();
     platform.autostart = std::make_unique<XdgAutostart>(running_executable());
 }

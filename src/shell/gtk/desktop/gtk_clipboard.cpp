@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/desktop/pixbuf.hpp"
+#include "shell/run_on_main_thread.hpp"
 
 namespace vistrel::shell::desktop {
 namespace {
@@ -39,14 +40,14 @@ Result<void> take_clipboard(std::unique_ptr<Offer> offer) {
 
 class GtkClipboardFacility final : public Clipboard {
 public:
-    explicit GtkClipboardFacility(GtkMainThread main_thread) : main_(main_thread) {}
+    explicit GtkClipboardFacility(EventLoop& loop) : loop_(loop) {}
 
     Result<void> write_text(const std::string& text) override {
         if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
             return fail("the text holds a NUL byte or is not valid UTF-8");
         auto offer = std::make_unique<Offer>();
         offer->text = text;
-        return main_.run([&] { return take_clipboard(std::move(offer)); });
+        return run_on_main_thread(loop_, [&] { return take_clipboard(std::move(offer)); });
     }
 
     Result<void> write_image(const RgbaPixels& image) override {
@@ -54,17 +55,17 @@ public:
         if (!pixbuf) return fail(pixbuf.error());
         auto offer = std::make_unique<Offer>();
         offer->image = std::move(*pixbuf);
-        return main_.run([&] { return take_clipboard(std::move(offer)); });
+        return run_on_main_thread(loop_, [&] { return take_clipboard(std::move(offer)); });
     }
 
 private:
-    GtkMainThread main_;
+    EventLoop& loop_;
 };
 
 }  // namespace
 
-std::unique_ptr<Clipboard> make_gtk_clipboard(GtkMainThread main_thread) {
-    return std::make_unique<GtkClipboardFacility>(main_thread);
+std::unique_ptr<Clipboard> make_gtk_clipboard(EventLoop& loop) {
+    return std::make_unique<GtkClipboardFacility>(loop);
 }
 
 }  // namespace vistrel::shell::desktop

@@ -9,6 +9,7 @@
 #include "log/log.hpp"
 #include "shell/gtk/desktop/pixbuf.hpp"
 #include "shell/gtk/desktop/xembed_tray_icon.hpp"
+#include "shell/run_on_main_thread.hpp"
 
 namespace vistrel::shell::desktop {
 namespace {
@@ -17,8 +18,7 @@ constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
 
 class GtkTray final : public Tray {
 public:
-    GtkTray(GtkMainThread main_thread, StatusNotifierIdentity identity)
-        : main_(main_thread), identity_(std::move(identity)) {}
+    GtkTray(EventLoop& loop, StatusNotifierIdentity identity) : loop_(loop), identity_(std::move(identity)) {}
 
     ~GtkTray() override {
         if (watch_) g_bus_unwatch_name(watch_);
@@ -28,7 +28,7 @@ public:
 
     Result<void> create_tray(const std::string& id, const RgbaPixels& image, const std::string& tooltip,
                              const std::vector<TrayMenuItem>& menu, IconHandler on_icon) override {
-        return main_.run([&]() -> Result<void> {
+        return run_on_main_thread(loop_, [&]() -> Result<void> {
             if (find(id)) return fail(fmt::format("tray icon \"{}\" already exists", id));
             // Checked now, so that a bad image fails here and not when the icon moves over.
             if (auto pixbuf = pixbuf_from_rgba(image); !pixbuf)
@@ -54,7 +54,7 @@ public:
     }
 
     Result<void> set_tray_tooltip(const std::string& id, const std::string& tooltip) override {
-        return main_.run([&]() -> Result<void> {
+        return run_on_main_thread(loop_, [&]() -> Result<void> {
             Icon* icon = find(id);
             if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
             icon->content.tooltip = tooltip;
@@ -64,7 +64,7 @@ public:
     }
 
     Result<void> set_tray_menu(const std::string& id, const std::vector<TrayMenuItem>& menu) override {
-        return main_.run([&]() -> Result<void> {
+        return run_on_main_thread(loop_, [&]() -> Result<void> {
             Icon* icon = find(id);
             if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
             icon->content.menu = menu;
@@ -151,7 +151,7 @@ private:
         log::info(log::kShell, fmt::format("bandeja: ícone \"{}\" XEmbed", icon.id));
     }
 
-    GtkMainThread main_;
+    EventLoop& loop_;
     StatusNotifierIdentity identity_;
     mutable std::mutex mutex_;
     std::map<std::string, std::unique_ptr<Icon>> icons_;  // map under mutex_, views on the main thread
@@ -163,8 +163,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Tray> make_gtk_tray(GtkMainThread main_thread, StatusNotifierIdentity identity) {
-    return std::make_unique<GtkTray>(main_thread, std::move(identity));
+std::unique_ptr<Tray> make_gtk_tray(EventLoop& loop, StatusNotifierIdentity identity) {
+    return std::make_unique<GtkTray>(loop, std::move(identity));
 }
 
 }  // namespace vistrel::shell::desktop

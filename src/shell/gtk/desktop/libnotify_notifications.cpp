@@ -1,34 +1,24 @@
 #include "shell/gtk/desktop/libnotify_notifications.hpp"
 
-#include <future>
-#include <thread>
-
 #include <fmt/format.h>
 #include <libnotify/notify.h>
 
-#include "shell/gtk/desktop/main_thread.hpp"
 #include "shell/gtk/desktop/notification_markup.hpp"
+#include "shell/log_failure.hpp"
+#include "shell/serial_worker.hpp"
 
 namespace vistrel::shell::desktop {
 namespace {
 
-// The thread that talks to the service, with a loop of its own so that libnotify's D-Bus
-// signals are dispatched there and never on the GTK main thread.
-struct NotifyThread {
+// A main context of the notification thread's own: libnotify's D-Bus signals are dispatched
+// there, never on the GTK main thread.
+struct NotifyContext {
     GMainContext* context = g_main_context_new();
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    ~NotifyContext() { g_main_context_unref(context); }
 
-    ~NotifyThread() {
-        g_main_loop_unref(loop);
-        g_main_context_unref(context);
-    }
-
-    static void run(std::shared_ptr<NotifyThread> self, std::string app_name) {
-        g_main_context_push_thread_default(self->context);
-        notify_init(app_name.c_str());
-        g_main_loop_run(self->loop);
-        notify_uninit();
-        g_main_context_pop_thread_default(self->context);
+    void dispatch_pending() const {
+        while (g_main_context_iteration(context, FALSE)) {
+        }
     }
 };
 
@@ -42,41 +32,38 @@ Result<void> show_now(const std::string& title, const std::string& body) {
     if (shown) return {};
     std::string reason = error ? error->message : "unknown failure";
     g_clear_error(&error);
-    return fail(fmt::format("the notification could not be shown: {}", reason));
+    return fail(reason);
 }
 
+// Every notification goes through one serial worker: shown in the order asked for, and a
+// service that is slow or hung delays only the notifications behind it, never the caller.
 class LibnotifyNotifications final : public Notifications {
 public:
-    LibnotifyNotifications(std::string app_name, std::chrono::milliseconds answer_limit)
-        : thread_(std::make_shared<NotifyThread>()), answer_limit_(answer_limit) {
-        std::thread(NotifyThread::run, thread_, std::move(app_name)).detach();
-    }
-
-    // The thread may still be stuck in a call to a hung service: it is told to stop and
-    // ends by itself once that call returns.
-    ~LibnotifyNotifications() override {
-        post_to_context(thread_->context, [loop = thread_->loop] { g_main_loop_quit(loop); });
+    explicit LibnotifyNotifications(std::string app_name) : context_(std::make_shared<NotifyContext>()) {
+        worker_.post([context = context_, app_name = std::move(app_name)] {
+            g_main_context_push_thread_default(context->context);
+            notify_init(app_name.c_str());
+        });
     }
 
     Result<void> show_notification(const std::string& title, const std::string& body) override {
-        auto answer = std::make_shared<std::promise<Result<void>>>();
-        auto future = answer->get_future();
-        post_to_context(thread_->context, [answer, title, body] { answer->set_value(show_now(title, body)); });
-        if (future.wait_for(answer_limit_) != std::future_status::ready)
-            return fail("the notification service did not answer");
-        return future.get();
+        worker_.post([context = context_, title, body] {
+            // The caller no longer waits for the outcome: the log is where a failure is seen.
+            log_if_failed(show_now(title, body), log::kShell, fmt::format("notificação \"{}\" não exibida", title));
+            context->dispatch_pending();
+        });
+        return {};
     }
 
 private:
-    std::shared_ptr<NotifyThread> thread_;
-    std::chrono::milliseconds answer_limit_;
+    std::shared_ptr<NotifyContext> context_;
+    SerialWorker worker_;
 };
 
 }  // namespace
 
-std::unique_ptr<Notifications> make_libnotify_notifications(std::string app_name,
-                                                            std::chrono::milliseconds answer_limit) {
-    return std::make_unique<LibnotifyNotifications>(std::move(app_name), answer_limit);
+std::unique_ptr<Notifications> make_libnotify_notifications(std::string app_name) {
+    return std::make_unique<LibnotifyNotifications>(std::move(app_name));
 }
 
 }  // namespace vistrel::shell::desktop

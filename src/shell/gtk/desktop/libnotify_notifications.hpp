@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -7,10 +6,8 @@
 
 namespace vistrel::shell::desktop {
 
-// Desktop notifications through the session's notification service. The D-Bus call runs on
-// a thread of its own; a caller waits at most `answer_limit` for it, so a missing or hung
-// service gives an error text instead of a hang.
-std::unique_ptr<Notifications> make_libnotify_notifications(std::string app_name,
-                                                            std::chrono::milliseconds answer_limit);
+// Desktop notifications through the session's notification service, shown in order on a
+// thread of their own: asking never waits. A notification that cannot be shown is logged.
+std::unique_ptr<Notifications> make_libnotify_notifications(std::string app_name);
 
 }  // namespace vistrel::shell::desktop

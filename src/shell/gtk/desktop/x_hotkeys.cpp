@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/keys/key_names.hpp"
+#include "shell/run_on_main_thread.hpp"
 
 #include <X11/XKBlib.h>  // after GTK: Xlib's macros must not reach the headers above
 
@@ -28,7 +29,7 @@ constexpr unsigned kComparedModifiers = ShiftMask | ControlMask | Mod1Mask | Mod
 
 class XHotkeys final : public Hotkeys {
 public:
-    explicit XHotkeys(GtkMainThread main_thread) : main_(main_thread) {}
+    explicit XHotkeys(EventLoop& loop) : loop_(loop) {}
 
     ~XHotkeys() override {
         if (!display_) return;
@@ -42,7 +43,7 @@ public:
         const KeyName* key = find_key(shortcut.key);
         if (!key) return fail(fmt::format("unknown key name \"{}\"", shortcut.key));
         const Shortcut canonical{shortcut.modifiers, key->name};
-        return main_.run([&]() -> Result<void> { return grab(canonical, key->x_keysym, std::move(handler)); });
+        return run_on_main_thread(loop_, [&]() -> Result<void> { return grab(canonical, key->x_keysym, std::move(handler)); });
     }
 
     bool is_registered(const Shortcut& shortcut) const override {
@@ -152,7 +153,7 @@ private:
         return self->on_key(event->xkey, event->type == KeyPress) ? GDK_FILTER_REMOVE : GDK_FILTER_CONTINUE;
     }
 
-    GtkMainThread main_;
+    EventLoop& loop_;
     GdkDisplay* gdk_display_ = nullptr;  // set once, on the main thread
     Display* display_ = nullptr;
     Window root_ = 0;
@@ -163,6 +164,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Hotkeys> make_x_hotkeys(GtkMainThread main_thread) { return std::make_unique<XHotkeys>(main_thread); }
+std::unique_ptr<Hotkeys> make_x_hotkeys(EventLoop& loop) { return std::make_unique<XHotkeys>(loop); }
 
 }  // namespace vistrel::shell::desktop

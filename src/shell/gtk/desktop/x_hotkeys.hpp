@@ -1,7 +1,6 @@
 #pragma once
 #include <memory>
 
-#include "shell/gtk/desktop/main_thread.hpp"
 #include "shell/platform.hpp"
 
 namespace vistrel::shell::desktop {
@@ -9,6 +8,6 @@ namespace vistrel::shell::desktop {
 // Global hotkeys as passive key grabs on the X root window. The handler runs on the main
 // thread when the combination goes down (a held key gives one call) and on a short-lived
 // thread of its own when it is released. Destroy it on the GTK main thread.
-std::unique_ptr<Hotkeys> make_x_hotkeys(GtkMainThread main_thread);
+std::unique_ptr<Hotkeys> make_x_hotkeys(EventLoop& loop);
 
 }  // namespace vistrel::shell::desktop

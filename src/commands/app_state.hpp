@@ -2,8 +2,10 @@
 // The capture state shared by every thread of the program: one instance for the whole run.
 //
 // Each member has its own lock and every access holds it for that access alone. Two are
-// held together in one place only, when a capture stores its images: `screenshots` first,
-// then `screenshot_metas` (the lock order wherever both are needed).
+// held together in two places only: when a capture stores its images, `screenshots` first,
+// then `screenshot_metas`; and when a capture task that leaves early gives `capturing` back,
+// `session` first, then `capturing`.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +18,13 @@
 
 namespace vistrel::commands {
 
+// Which capture is the current one and which of its overlays have shown it. Every reset
+// advances the number, so a check made for one capture never ends a later one.
+struct CaptureSession {
+    std::uint64_t number = 0;
+    std::set<std::string> shown;  // labels whose page called show_overlay
+};
+
 struct AppState {
     // Each overlay label's PNG file of the current capture.
     Guarded<std::map<std::string, shell::Bytes>> screenshots;
@@ -27,6 +36,7 @@ struct AppState {
     Guarded<std::set<std::string>> ready_overlays;
     // True while a capture is under way.
     Guarded<bool> capturing;
+    Guarded<CaptureSession> session;
 };
 
 // A copy of one map entry taken under the map's lock; the entry stays.

@@ -7,6 +7,7 @@
 #include "commands/app_state.hpp"
 #include "commands/monitor_capture.hpp"
 #include "commands/overlay_handoff.hpp"
+#include "commands/overlay_watch.hpp"
 #include "log/log.hpp"
 
 namespace vistrel::commands {
@@ -22,14 +23,35 @@ bool admit_capture(AppState& state) {
     });
 }
 
-void end_failed_capture(AppState& state, const std::string& reason) {
-    log::error(log::kCommands, fmt::format("Erro de captura: {}", reason));
-    try {
-        state.capturing.set(false);
-    } catch (const std::system_error&) {
-        // The flag cannot be reached: leave it and end quietly rather than fail the task.
+// Gives `capturing` back when the capture task leaves before its overlays have the capture:
+// a failure, an exception, or the task dropped unfinished. Not when a reset has ended this
+// capture meanwhile: the flag may belong to the next capture by then.
+class AdmittedCapture {
+public:
+    explicit AdmittedCapture(AppState& state) : state_(state), session_(current_session(state)) {}
+    ~AdmittedCapture() {
+        if (handed_over_) return;
+        try {
+            state_.session.with([this](const CaptureSession& current) {
+                if (current.number == session_) state_.capturing.set(false);
+            });
+        } catch (const std::system_error&) {
+            // The flag cannot be reached: leave it and end quietly rather than fail the task.
+        }
     }
-}
+    AdmittedCapture(const AdmittedCapture&) = delete;
+    AdmittedCapture& operator=(const AdmittedCapture&) = delete;
+
+    std::uint64_t session() const { return session_; }
+    bool ended_meanwhile() { return current_session(state_) != session_; }
+    // The overlays have it: from now on a page or a watch ends it.
+    void handed_over() { handed_over_ = true; }
+
+private:
+    AppState& state_;
+    const std::uint64_t session_;
+    bool handed_over_ = false;
+};
 
 // Replaces both maps with this capture; the PNG files move into the state.
 void store_captures(AppState& state, std::vector<MonitorCapture>& captures) {
@@ -53,13 +75,21 @@ shell::Task<void> do_start_capture(shell::AppHandle app) {
         log::debug(log::kCommands, "do_start_capture: já capturando, ignorado");
         co_return;
     }
-    auto captures = capture_all_monitors(app);
-    if (!captures) {
-        end_failed_capture(state, captures.error());
-        co_return;
+    AdmittedCapture admitted(state);
+    try {
+        auto captures = capture_all_monitors(app);
+        if (!captures) {
+            log::error(log::kCommands, fmt::format("Erro de captura: {}", captures.error()));
+            co_return;
+        }
+        // A lost overlay may have ended this capture while the monitors were read.
+        if (admitted.ended_meanwhile()) co_return;
+        store_captures(state, *captures);
+        co_await hand_over_to_overlays(app, std::move(captures.value()), admitted.session());
+        admitted.handed_over();
+    } catch (const std::exception& failure) {
+        log::error(log::kCommands, fmt::format("Erro de captura: {}", failure.what()));
     }
-    store_captures(state, *captures);
-    co_await hand_over_to_overlays(app, std::move(captures.value()));
 }
 
 }  // namespace vistrel::commands

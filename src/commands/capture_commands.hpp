@@ -11,11 +11,13 @@
 namespace vistrel::commands {
 
 // The page of `window_label` listens for its meta: records it as ready and sends it the
-// stored meta of the current capture, if any. Runs on the main thread.
+// stored meta of the current capture, if any, and watches it until it shows. Runs on the main
+// thread.
 Result<shell::Json> overlay_ready(const std::string& window_label, const shell::AppHandle& app, AppState& state);
 
-// The page has drawn its capture: the window takes the mouse and the focus. Runs on the main thread.
-Result<shell::Json> show_overlay(const std::string& window_label, const shell::AppHandle& app);
+// The page has drawn its capture: the window takes the mouse and the focus, and counts as
+// shown for the watch of the current capture. Runs on the main thread.
+Result<shell::Json> show_overlay(const std::string& window_label, const shell::AppHandle& app, AppState& state);
 
 // The stored PNG file of the window's monitor, as raw bytes.
 Result<shell::Bytes> get_screenshot_data(const std::string& window_label, AppState& state);

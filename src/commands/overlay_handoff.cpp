@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/overlay_watch.hpp"
 #include "commands/overlays.hpp"
 #include "log/log.hpp"
 
@@ -30,10 +31,11 @@ FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, cons
     return check;
 }
 
-std::size_t send_metas_to_overlays(const shell::AppHandle& app, const std::vector<MonitorCapture>& captures) {
+std::vector<std::string> send_metas_to_overlays(const shell::AppHandle& app,
+                                                const std::vector<MonitorCapture>& captures) {
     log::info(log::kCommands,
               fmt::format("do_start_capture: fast path — {} overlay(s) pré-carregado(s)", captures.size()));
-    std::size_t sent = 0;
+    std::vector<std::string> sent;
     for (const auto& capture : captures) {
         if (!app.windows().window_exists(capture.label)) continue;
         if (auto emitted = emit_screenshot_meta(app, capture.label, meta_of(capture)); !emitted) {
@@ -41,12 +43,12 @@ std::size_t send_metas_to_overlays(const shell::AppHandle& app, const std::vecto
                        fmt::format("erro ao emitir screenshot-meta para {}: {}", capture.label, emitted.error()));
             continue;
         }
-        ++sent;
+        sent.push_back(capture.label);
     }
     return sent;
 }
 
-shell::Task<std::size_t> recreate_overlays(shell::AppHandle app, std::vector<PreloadEntry> entries,
+shell::Task<std::vector<std::string>> recreate_overlays(shell::AppHandle app, std::vector<PreloadEntry> entries,
                                            std::vector<std::string> snapshot) {
     log::info(log::kCommands, fmt::format("do_start_capture: slow path — criando {} overlay(s)", entries.size()));
     auto& state = app.get_managed_state<AppState>();
@@ -68,14 +70,17 @@ shell::Task<std::size_t> recreate_overlays(shell::AppHandle app, std::vector<Pre
         for (const auto& entry : entries) labels.push_back(entry.label);
     });
     // A window made meanwhile by a delayed preload under the same label serves as well.
-    co_return static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [&](const PreloadEntry& entry) {
-        return app.windows().window_exists(entry.label);
-    }));
+    std::vector<std::string> with_window;
+    for (const auto& entry : entries)
+        if (app.windows().window_exists(entry.label)) with_window.push_back(entry.label);
+    co_return with_window;
 }
 
-shell::Task<void> hand_over_to_overlays(shell::AppHandle app, std::vector<MonitorCapture> captures) {
+shell::Task<void> hand_over_to_overlays(shell::AppHandle app, std::vector<MonitorCapture> captures,
+                                        std::uint64_t session) {
     auto check = check_fast_path(app, app.get_managed_state<AppState>(), captures);
-    std::size_t reached = 0;
+    std::vector<std::string> reached;
+    auto deadline = kShowDeadline;
     if (check.take) {
         reached = send_metas_to_overlays(app, captures);
     } else {
@@ -83,8 +88,10 @@ shell::Task<void> hand_over_to_overlays(shell::AppHandle app, std::vector<Monito
         entries.reserve(captures.size());
         for (const auto& capture : captures) entries.push_back(overlay_entry_of(capture));
         reached = co_await recreate_overlays(app, std::move(entries), std::move(check.snapshot));
+        deadline = kNewOverlayShowDeadline;
     }
-    if (reached > 0) co_return;
+    for (const auto& label : reached) watch_overlay_show(app, label, session, deadline);
+    if (!reached.empty()) co_return;
     // Without a page nothing could end this capture, and every later trigger would be refused.
     log::error(log::kCommands, "do_start_capture: nenhum overlay disponível, captura encerrada");
     reset_capture_session(app);

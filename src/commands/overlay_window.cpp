@@ -7,7 +7,13 @@
 
 namespace vistrel::commands {
 
-std::string overlay_label(std::size_t monitor_index) { return fmt::format("overlay-{}", monitor_index); }
+namespace {
+constexpr std::string_view kOverlayLabelPrefix = "overlay-";
+}  // namespace
+
+std::string overlay_label(std::size_t monitor_index) { return fmt::format("{}{}", kOverlayLabelPrefix, monitor_index); }
+
+bool is_overlay_label(std::string_view label) { return label.starts_with(kOverlayLabelPrefix); }
 
 std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord>& monitors) {
     std::vector<PreloadEntry> entries;

@@ -3,6 +3,7 @@
 // that monitor's capture.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/result.hpp"
@@ -25,6 +26,7 @@ struct PreloadEntry {
 
 // "overlay-" followed by the monitor's index in the monitor list.
 std::string overlay_label(std::size_t monitor_index);
+bool is_overlay_label(std::string_view label);
 
 std::vector<PreloadEntry> preload_entries(const std::vector<shell::MonitorRecord>& monitors);
 

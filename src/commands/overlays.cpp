@@ -51,6 +51,10 @@ void reset_capture_session(const shell::AppHandle& app) {
     state.ready_overlays.clear();
     state.screenshots.clear();
     state.screenshot_metas.clear();
+    state.session.with([](CaptureSession& session) {
+        ++session.number;
+        session.shown.clear();
+    });
     state.capturing.set(false);
     const auto handle = shell::clone_app_handle(app);
     shell::spawn_async_task(handle, delayed_preload_task(handle));

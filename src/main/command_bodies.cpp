@@ -61,7 +61,7 @@ std::span<const registry::CommandRow> command_table() {
              return as_output(commands::overlay_ready(in.window_label, in.app, state_of(in)));
          })},
         {.name = "show_overlay", .reads_window = true, .body = ImmediateBody([](const CommandInputs& in) {
-             return as_output(commands::show_overlay(in.window_label, in.app));
+             return as_output(commands::show_overlay(in.window_label, in.app, state_of(in)));
          })},
         {.name = "selection_cancel", .body = TaskBody(selection_cancel_task)},
         {.name = "selection_complete", .body = TaskBody(selection_complete_task)},

@@ -82,10 +82,22 @@ struct PageHost {
     RgbaPixels default_icon;  // every window's icon unless it sets its own
 };
 
+// A window whose page stopped serving the program without the program asking: its web process
+// ended, its page failed to load, or the window was closed or destroyed from outside. After the
+// first two the window is still there, blank; after the last two it is gone.
+struct PageLoss {
+    enum class Cause { ProcessEnded, LoadFailed, ClosedFromOutside, DestroyedFromOutside } cause;
+    std::string label;
+    std::string detail;  // the backend's words, e.g. the load error; may be empty
+};
+
 class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
     virtual void attach(PageHost host) = 0;
+    // Called on the main thread for every page loss; windows closed through close_window are
+    // not reported. One handler; a later call replaces it.
+    virtual void set_page_loss_handler(std::function<void(const PageLoss&)> handler) = 0;
     // Refused with an error text when the label is in use or the window cannot be made.
     virtual Result<void> build_webview_window(const WindowOptions& options) = 0;
     virtual bool window_exists(const std::string& label) const = 0;

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <fmt/format.h>
+
+#include "commands/page_losses.hpp"
+#include "log/log.hpp"
 #include "shell/log_failure.hpp"
 
 namespace vistrel::tray {
@@ -32,6 +36,15 @@ void open_config_window(const shell::AppHandle& app) {
         shell::log_if_failed(windows.build_webview_window(config_window_builder().options()), log::kTray,
                        "tray: falha ao abrir as configurações");
     });
+}
+
+shell::Task<void> recover_lost_config_window(shell::AppHandle app, shell::PageLoss loss) {
+    const bool reopen = loss.cause == shell::PageLoss::Cause::ProcessEnded;
+    log::error(log::kTray, fmt::format("config: página perdida ({}); janela {}", commands::describe_page_loss(loss),
+                                       reopen ? "reaberta" : "fechada"));
+    commands::close_lost_window(app, loss.label);
+    if (reopen) open_config_window(app);
+    co_return;
 }
 
 }  // namespace vistrel::tray

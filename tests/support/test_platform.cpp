@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <future>
+#include <new>
 
 #include "shell/plugins.hpp"
 #include "shell/protocols.hpp"
@@ -100,6 +101,24 @@ InvokeAnswer answer_of(const PageResponse& response) {
 TestWindowSystem::TestWindowSystem(TestEventLoop& loop) : loop_(loop), bridge_(loop, *this, *this) {}
 
 void TestWindowSystem::attach(PageHost host) { bridge_.attach(host); }
+
+void TestWindowSystem::set_page_loss_handler(std::function<void(const PageLoss&)> handler) {
+    on_page_loss_ = std::move(handler);
+}
+
+void TestWindowSystem::lose_page(const PageLoss& loss) {
+    using Cause = PageLoss::Cause;
+    if (loss.cause == Cause::ClosedFromOutside || loss.cause == Cause::DestroyedFromOutside) {
+        {
+            std::lock_guard lock(mutex);
+            windows_.erase(loss.label);
+        }
+        bridge_.page_closed(loss.label);
+    } else if (loss.cause == Cause::ProcessEnded) {
+        bridge_.page_gone(loss.label);
+    }
+    if (on_page_loss_) on_page_loss_(loss);
+}
 
 Result<void> TestWindowSystem::build_webview_window(const WindowOptions& options) {
     return run_on_main_thread(loop_, [this, &options]() -> Result<void> {
@@ -324,6 +343,7 @@ Result<std::vector<MonitorRecord>> TestScreens::list_monitors() {
 Result<RgbaPixels> TestScreens::capture_monitor_image(const MonitorRecord& monitor) {
     std::lock_guard lock(mutex);
     if (fail_capture.count(monitor.name)) return fail(fmt::format("captura de {} falhou", monitor.name));
+    if (exhaust_memory.count(monitor.name)) throw std::bad_alloc();
     captured.push_back(monitor.name);
     RgbaPixels pixels{monitor.width, monitor.height, Bytes(std::size_t(monitor.width) * monitor.height * 4)};
     for (std::size_t i = 0; i < pixels.bytes.size(); i += 4) {

@@ -78,6 +78,7 @@ class TestWindowSystem : public WindowSystem, private PageBackend {
 public:
     explicit TestWindowSystem(TestEventLoop& loop);
     void attach(PageHost host) override;
+    void set_page_loss_handler(std::function<void(const PageLoss&)> handler) override;
     Result<void> build_webview_window(const WindowOptions& options) override;
     bool window_exists(const std::string& label) const override;
     std::vector<std::string> window_labels() const override;
@@ -101,6 +102,9 @@ public:
     Result<void> load(const std::string& label, const std::string& uri);
     // Every page loaded from `page` listens for `events` as soon as its window exists.
     void listen_on_load(const std::string& page, std::vector<std::string> events);
+    // On the main thread, as the real backend reports it: a window closed or destroyed from
+    // outside is gone first; one whose process ended or whose load failed stays.
+    void lose_page(const PageLoss& loss);
 
     std::optional<TestWindow> window(const std::string& label) const;
     std::vector<std::string> created() const;  // labels in creation order, closed ones too
@@ -122,6 +126,7 @@ private:
     PageBridge bridge_;  // loop thread only
     std::map<std::string, std::vector<std::string>> listen_on_load_;
     std::atomic<std::int64_t> next_listener_{1};
+    std::function<void(const PageLoss&)> on_page_loss_;  // loop thread only
     std::map<std::string, TestWindow> windows_;
     std::vector<std::string> created_;
     std::vector<std::string> closed_;
@@ -138,6 +143,7 @@ public:
     std::vector<MonitorRecord> monitors{{"screen-0", 0, 0, 64, 48, 1.0f, true}};
     std::optional<std::string> list_failure;
     std::set<std::string> fail_capture;  // monitor names whose capture fails
+    std::set<std::string> exhaust_memory;  // monitor names whose capture throws std::bad_alloc
     std::uint8_t alpha = 255;            // alpha of every captured pixel
     std::vector<std::string> captured;   // monitor names in capture order
 };

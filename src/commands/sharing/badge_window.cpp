@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "commands/logical_units.hpp"
+#include "commands/page_losses.hpp"
+#include "log/log.hpp"
 #include "shell/log_failure.hpp"
 #include "shell/window_builder.hpp"
 
@@ -93,6 +95,16 @@ shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::
                    fmt::format("badge: falha ao enviar {}", event));
     co_await shell::async_sleep(linger);
     close_badge_window(app, badge);
+}
+
+shell::Task<void> recover_lost_badge(shell::AppHandle app, shell::PageLoss loss) {
+    log::error(log::kCommands, fmt::format("badge: página perdida ({}); fechado", describe_page_loss(loss)));
+    // The action that opened it then finds it closed already, and has nothing to close.
+    (void)shell::run_on_main_thread(app, [&app, &loss] {
+        open_badge = 0;
+        close_lost_window(app, loss.label);
+    });
+    co_return;
 }
 
 shell::Task<void> show_success_badge(shell::AppHandle app, std::string message) {

@@ -39,6 +39,10 @@ void close_badge_window(const shell::AppHandle& app, BadgeWindow badge);
 shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::string event, shell::Json payload,
                                   std::chrono::milliseconds linger);
 
+// The badge's page was lost (its web process ended or it failed to load): the badge closes
+// with an Error; the action that opened it goes on without it and closes nothing.
+shell::Task<void> recover_lost_badge(shell::AppHandle app, shell::PageLoss loss);
+
 // Opens the badge with `message` (the event show-success) and ends once it has closed
 // kSuccessLinger later, or at once when no badge could be opened.
 shell::Task<void> show_success_badge(shell::AppHandle app, std::string message);

@@ -10,6 +10,7 @@
 #include "shell/log_failure.hpp"
 #include "shell/notify_user.hpp"
 #include "main/startup/hotkeys.hpp"
+#include "main/startup/page_loss_recovery.hpp"
 #include "manifest/identity.hpp"
 #include "tray/create_tray.hpp"
 #include "tray/update_menu.hpp"
@@ -55,6 +56,7 @@ Result<void> setup(shell::AppHandle app) {
     if (auto built = tray::create_tray(app); !built) return built;
     log_step("setup: tray criado");
 
+    recover_lost_pages(app);
     commands::preload(app);
     log_step("setup: overlays pré-carregados");
 

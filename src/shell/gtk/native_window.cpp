@@ -23,8 +23,21 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer hooks) {
     if (event == WEBKIT_LOAD_COMMITTED) static_cast<NativeWindowHooks*>(hooks)->page_gone();
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer hooks) {
-    static_cast<NativeWindowHooks*>(hooks)->page_gone();
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* hooks = static_cast<NativeWindowHooks*>(data);
+    hooks->page_gone();
+    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "falhou"
+                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "excedeu o limite de memória"
+                                                                           : "foi encerrado";
+    hooks->page_lost(PageLoss::Cause::ProcessEnded, why);
+}
+
+// A load replaced by another one is cancelled, which is no loss.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer hooks) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return FALSE;
+    static_cast<NativeWindowHooks*>(hooks)->page_lost(PageLoss::Cause::LoadFailed,
+                                                     std::string(uri ? uri : "") + ": " + error->message);
+    return TRUE;  // no error page: the program decides what becomes of the window
 }
 
 }  // namespace
@@ -36,7 +49,9 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     gtk_widget_show(GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&NativeWindow::on_destroy), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&on_load_changed), &hooks_);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(&on_load_failed), &hooks_);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), &hooks_);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&NativeWindow::on_delete_request), this);
 
     gtk_widget_realize(window_);
     if (!options.minimizable || !options.maximizable) {
@@ -120,10 +135,16 @@ NativeWindow::~NativeWindow() {
     gtk_widget_destroy(window_);
 }
 
+int NativeWindow::on_delete_request(GtkWidget*, void*, NativeWindow* self) {
+    self->outside_end_ = PageLoss::Cause::ClosedFromOutside;
+    return FALSE;  // GTK goes on and destroys the window
+}
+
 void NativeWindow::on_destroy(GtkWidget*, NativeWindow* self) {
     g_signal_handlers_disconnect_by_data(self->view_, &self->hooks_);
     self->window_ = nullptr;
     self->view_ = nullptr;
+    if (!self->closing_by_program_) self->hooks_.page_lost(self->outside_end_, "");
     // May delete `self`: nothing below this line.
     self->hooks_.destroyed();
 }
@@ -133,7 +154,9 @@ std::string NativeWindow::current_uri() const {
     return uri ? uri : "";
 }
 
-void NativeWindow::load(const std::string& uri) { webkit_web_view_load_uri(view_, uri.c_str()); }
+void NativeWindow::load(const std::string& uri) {
+    if (view_) webkit_web_view_load_uri(view_, uri.c_str());
+}
 
 void NativeWindow::show() {
     map_pending_ = false;
@@ -163,7 +186,10 @@ void NativeWindow::set_click_through(bool on) {
     if (map_pending_) show();
 }
 
-void NativeWindow::close() { gtk_widget_destroy(window_); }
+void NativeWindow::close() {
+    closing_by_program_ = true;
+    gtk_widget_destroy(window_);
+}
 
 void NativeWindow::evaluate(const std::string& script) {
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,

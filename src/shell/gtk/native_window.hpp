@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "shell/platform.hpp"
 #include "shell/window_builder.hpp"
 
 typedef struct _GtkWidget GtkWidget;
@@ -23,6 +24,9 @@ struct NativeWindowHooks {
     std::function<void()> destroyed;      // the window is gone, whoever closed it
     // Its page is gone: a new document was committed in its web view, or its web process ended.
     std::function<void()> page_gone;
+    // Its page stopped serving without the program asking (see PageLoss); before `destroyed`
+    // when the window went from outside.
+    std::function<void(PageLoss::Cause cause, const std::string& detail)> page_lost;
 };
 
 class NativeWindow {
@@ -49,6 +53,7 @@ public:
 
 private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
+    static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
     void take_backdrop(const WindowOptions& options);
     void apply_options(const WindowOptions& options);
@@ -57,6 +62,11 @@ private:
     WebKitWebView* view_;
     NativeWindowHooks hooks_;
     bool map_pending_ = false;
+    // Who ends the window: the program (close() or the destructor; not a loss), a close
+    // request from outside (what a window manager sends for Alt+F4), or else someone who
+    // destroyed it outright.
+    bool closing_by_program_ = false;
+    PageLoss::Cause outside_end_ = PageLoss::Cause::DestroyedFromOutside;
     cairo_surface_t* backdrop_ = nullptr;  // what lay beneath, drawn where the page is transparent
 };
 

@@ -41,11 +41,37 @@ WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(webk
                                                    "user-content-manager", content, nullptr));
     g_object_ref_sink(process_holder_);
     g_object_unref(content);
-    // A blank document of the pages' own origin starts the web process the windows will share.
+    g_signal_connect(process_holder_, "load-changed", G_CALLBACK(&WebContext::on_holder_load_changed), this);
+    g_signal_connect(process_holder_, "web-process-terminated", G_CALLBACK(&WebContext::on_holder_process_ended),
+                     this);
+    start_process();
+}
+
+// A blank document of the pages' own origin starts the web process the windows will share.
+void WebContext::start_process() {
+    process_ready_ = false;
     webkit_web_view_load_html(process_holder_, "", (std::string(kPageOrigin) + "/").c_str());
 }
 
+void WebContext::on_holder_load_changed(WebKitWebView*, int event, WebContext* self) {
+    if (event != WEBKIT_LOAD_FINISHED || self->process_ready_) return;
+    self->process_ready_ = true;
+    auto waiting = std::move(self->waiting_);
+    self->waiting_.clear();
+    for (auto& start : waiting) start();
+}
+
+void WebContext::on_holder_process_ended(WebKitWebView*, int, WebContext* self) { self->start_process(); }
+
+void WebContext::when_process_ready(std::function<void()> start) {
+    if (process_ready_)
+        start();
+    else
+        waiting_.push_back(std::move(start));
+}
+
 WebContext::~WebContext() {
+    g_signal_handlers_disconnect_by_data(process_holder_, this);
     gtk_widget_destroy(GTK_WIDGET(process_holder_));
     g_object_unref(process_holder_);
     g_object_unref(context_);

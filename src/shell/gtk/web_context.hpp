@@ -2,6 +2,14 @@
 // The one web context of the program: both schemes, the __HOST__ script, and a hidden web view
 // that lives as long as the context. Every window's web view is created related to that view,
 // so all pages share one web process and no window waits for a process to start.
+//
+// A page load started while the hidden view's own blank load is still under way races it: now
+// and then WebKit replaces the process under the new page, which then never runs. So pages
+// start loading only once that blank load has finished (`when_process_ready`). When the web
+// process ends, the hidden view loads its blank page again, which starts the next process.
+#include <functional>
+#include <vector>
+
 #include "shell/gtk/ipc_scheme.hpp"
 #include "shell/gtk/page_scheme.hpp"
 
@@ -19,10 +27,18 @@ public:
 
     // A new web view (a floating widget reference) in the shared web process.
     WebKitWebView* new_web_view();
+    // Runs `start` (a page load) at once when the shared web process is up, else once it is.
+    void when_process_ready(std::function<void()> start);
 
 private:
+    void start_process();
+    static void on_holder_load_changed(WebKitWebView* view, int event, WebContext* self);
+    static void on_holder_process_ended(WebKitWebView* view, int reason, WebContext* self);
+
     WebKitWebContext* context_;
     WebKitWebView* process_holder_;
+    bool process_ready_ = false;
+    std::vector<std::function<void()>> waiting_;
 };
 
 }  // namespace vistrel::shell::gtk

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include "shell/gtk/outside_destruction.hpp"
 #include "shell/protocols.hpp"
 #include "shell/run_on_main_thread.hpp"
 
@@ -33,6 +34,7 @@ GtkWindowSystem::~GtkWindowSystem() {
 void GtkWindowSystem::attach(PageHost host) {
     bridge_.attach(host);
     set_default_icon(host.default_icon);
+    survive_windows_destroyed_from_outside();
     web_ = std::make_unique<WebContext>(std::move(host.serve_page),
                                         [this](WebKitWebView* view, PageRequest request, PageReply reply) {
                                             on_page_request(view, std::move(request), std::move(reply));
@@ -55,12 +57,21 @@ Result<void> GtkWindowSystem::build_on_main(const WindowOptions& options) {
     NativeWindowHooks hooks{
         [this, label] { forget(label); },
         [this, label] { bridge_.page_gone(label); },
+        [this, label](PageLoss::Cause cause, const std::string& detail) {
+            if (on_page_loss_) on_page_loss_(PageLoss{cause, label, detail});
+        },
     };
     auto window = std::make_shared<NativeWindow>(options, web_->new_web_view(), std::move(hooks));
     windows_.emplace(label, window);
     bridge_.page_opened(label);
-    window->load(page_url(options.page));
+    web_->when_process_ready([weak = std::weak_ptr<NativeWindow>(window), url = page_url(options.page)] {
+        if (auto alive = weak.lock()) alive->load(url);
+    });
     return {};
+}
+
+void GtkWindowSystem::set_page_loss_handler(std::function<void(const PageLoss&)> handler) {
+    on_page_loss_ = std::move(handler);
 }
 
 bool GtkWindowSystem::window_exists(const std::string& label) const {
@@ -78,7 +89,7 @@ GtkWindowSystem::WindowPtr GtkWindowSystem::find(const std::string& label) const
     return found == windows_.end() ? nullptr : found->second;
 }
 
-void GtkWindowSystem::forget(const std::string& label) {
+void GtkWindowSystem::forget(std::string label) {
     windows_.erase(label);
     bridge_.page_closed(label);
     {

@@ -7,6 +7,9 @@
 // - A transparent window on a screen without a compositing manager is mapped only once the
 //   program shows it, focuses it or switches its click-through off (see native_window.hpp).
 // - A page's request is the bridge's call from the window whose web view made it.
+// - A page lost without the program asking (its web process ended, its load failed, its window
+//   closed or destroyed from outside) goes to the page-loss handler. Pages start loading only
+//   once the shared web process is up (see web_context.hpp).
 #include <map>
 #include <memory>
 #include <mutex>
@@ -28,6 +31,8 @@ public:
 
     // Main thread, before the first window.
     void attach(PageHost host) override;
+    // Main thread.
+    void set_page_loss_handler(std::function<void(const PageLoss&)> handler) override;
     Result<void> build_webview_window(const WindowOptions& options) override;
     bool window_exists(const std::string& label) const override;
     std::vector<std::string> window_labels() const override;
@@ -51,11 +56,13 @@ private:
     template <typename F>
     Result<void> with_window(const std::string& label, F change);
     WindowPtr find(const std::string& label) const;
-    void forget(const std::string& label);
+    // By value: the caller's label may live in the window that forgetting destroys.
+    void forget(std::string label);
     void on_page_request(WebKitWebView* view, PageRequest request, PageReply reply);
 
     GtkEventLoop& loop_;
     PageBridge bridge_;  // main thread only
+    std::function<void(const PageLoss&)> on_page_loss_;  // main thread only
     std::unique_ptr<WebContext> web_;
     std::map<std::string, WindowPtr> windows_;  // main thread only
     mutable std::mutex labels_mutex_;

@@ -16,9 +16,12 @@ ACTIONS = ("upload", "copy", "save", "close")
 
 
 def focused_place(session):
-    """(x, y, width, height) of the window with the keyboard focus, or None."""
+    """(x, y, width, height) of the program's window with the keyboard focus, or None. Only the
+    program's windows count: when a capture's window closes, the focus falls back to the root
+    window, which has the same place as a screen-sized overlay."""
     focus = session.run("xdotool", "getwindowfocus", check=False).strip()
-    info = session.run("xwininfo", "-id", focus, check=False) if focus.isdigit() else ""
+    ours = focus.isdigit() and '"vistrel"' in session.run("xprop", "-id", focus, "WM_CLASS", check=False)
+    info = session.run("xwininfo", "-id", focus, check=False) if ours else ""
     fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
     try:
         return tuple(int(fields[key]) for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))

@@ -1,12 +1,13 @@
 """The settings window of the real program as drawn with this desktop's fonts: every line shows
-whole at its fixed size, and its texts are those of this platform."""
+whole at its fixed size, and its texts are those of this platform; it comes back when its web
+process dies."""
 import json
 import os
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import fixtures  # noqa: E402
+from lib import faults, fixtures  # noqa: E402
 from lib.resident import SETTINGS_TITLE  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry, settled_image  # noqa: E402
 from lib.x_session import wait_until  # noqa: E402
@@ -41,8 +42,12 @@ class SettingsWindowTest(unittest.TestCase):
             json.dump(DEPLOYMENT, f)
         cls.program = fixtures.resident(cls, cls.session, home)
         pick_menu_entry(cls.session, embedded_icon(cls.session, panel, "vistrel"), SETTINGS_ENTRY)
-        cls.window = wait_until(lambda: cls.session.window_ids("--onlyvisible", "--name", SETTINGS_TITLE),
-                                "the settings window")[0]
+        cls.window = cls.settings_window()
+
+    @classmethod
+    def settings_window(cls):
+        return wait_until(lambda: cls.session.window_ids("--onlyvisible", "--name", SETTINGS_TITLE),
+                          "the settings window")[0]
 
     def drawn_image(self):
         """The window's pixels once its page is drawn (the version answered and the link named)."""
@@ -90,6 +95,16 @@ class SettingsWindowTest(unittest.TestCase):
         wait_until(lambda: not self.notifications_box_checked(), "the box to be cleared")
         new_windows = {window for window, *_ in self.session.child_windows()} - windows_before
         self.assertEqual(new_windows, set(), self.session.run("xwininfo", "-root", "-children"))
+
+    def test_web_process_death_brings_the_window_back_drawn_anew(self):
+        self.drawn_image()
+        dead = self.window
+        faults.kill_web_processes(self.program)
+        self.program.wait_for_log(r"\[ERROR\] config: página perdida \(processo web [^)]*\); janela reaberta$")
+        wait_until(lambda: not self.session.window_exists(dead), "the dead page's window to close")
+        type(self).window = self.settings_window()
+        width, height, _ = self.drawn_image()  # its page asked the program again for what it shows
+        self.assertEqual((width, height), (380, 380))
 
 
 if __name__ == "__main__":

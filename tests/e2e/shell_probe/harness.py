@@ -91,6 +91,11 @@ class Probe:
         return [m["value"] for m in self.seen
                 if m["kind"] == "report" and m["label"] == label and m["key"] == key]
 
+    def reports_once(self, label, key, count):
+        """Every report of `key` from `label`, once there are at least `count` of them."""
+        return wait_until(lambda: len(self.reports(label, key)) >= count and self.reports(label, key),
+                          "%d reports of %s from %s" % (count, key, label), TIMEOUT)
+
     def drain(self, quiet=0.3):
         """Collects what arrives until nothing has come for `quiet` seconds."""
         while True:

@@ -37,7 +37,7 @@ class Events(ProbeSession):
         self.emit("late", "other", "not for this listener")
         self.probe.release("late")
         self.probe.report("late", "listening")
-        self.assertEqual(self.probe.reports("late", "early"), [1, 2, 3])
+        self.assertEqual(self.probe.reports_once("late", "early", 3), [1, 2, 3])
 
     def test_event_to_every_page_waits_for_a_page_that_has_not_listened_yet(self):
         self.open("loading", "late")
@@ -47,7 +47,7 @@ class Events(ProbeSession):
         self.assertTrue(self.probe.order("emit_all", event="early", payload=3)["ok"])
         self.probe.release("loading")
         self.probe.report("loading", "listening")
-        self.assertEqual(self.probe.reports("loading", "early"), [1, 2, 3])
+        self.assertEqual(self.probe.reports_once("loading", "early", 3), [1, 2, 3])
 
     def test_unlistened_event_is_not_delivered(self):
         self.open("quitter", "unlisten")

@@ -89,7 +89,7 @@ TEST_F(Handshake, ScreenshotDataIsTheStoredPngUntilTheCaptureEnds) {
 }
 
 TEST_F(Handshake, ShowOverlayTakesMouseAndFocus) {
-    auto answer = t.on_main([&] { return show_overlay("overlay-1", app()); });
+    auto answer = t.on_main([&] { return show_overlay("overlay-1", app(), *state); });
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, Json(nullptr));
     EXPECT_EQ(count(Level::Debug, "show_overlay: overlay-1"), 1u);
@@ -98,7 +98,7 @@ TEST_F(Handshake, ShowOverlayTakesMouseAndFocus) {
     EXPECT_TRUE(shown->focused);
     EXPECT_TRUE(windows().window("overlay-0")->click_through);
 
-    auto gone = t.on_main([&] { return show_overlay("overlay-5", app()); });
+    auto gone = t.on_main([&] { return show_overlay("overlay-5", app(), *state); });
     ASSERT_FALSE(gone);
     EXPECT_EQ(gone.error(), "window overlay-5 not found");
 }

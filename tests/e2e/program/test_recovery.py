@@ -1,0 +1,85 @@
+"""A lost page or window never leaves the program unable to capture: its web process killed while idle
+or during a capture, an overlay closed or destroyed from outside during a capture, a web process that
+stops answering so the page never shows. Each ends the capture under way with an Error that names
+the cause, fresh overlays come back, and the next trigger shows a capture."""
+import os
+import signal
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+
+from lib import faults, fixtures  # noqa: E402
+from lib.resident import ANY_PATH, PRELOADED, READY, REFUSED, end_capture, start_capture  # noqa: E402
+
+
+def lost(cause, outcome):
+    return r"\[ERROR\] overlay: overlay-0 perdido \(%s\); %s$" % (cause, outcome)
+
+
+class Recovery(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.x = fixtures.x_session(cls)
+        cls.program = fixtures.resident(cls, cls.x, fixtures.user_home(cls))
+
+    def setUp(self):
+        self.assertTrue(self.program.alive(), self.program.describe())
+        self.start = self.program.mark()
+
+    def tearDown(self):
+        self.assertEqual(self.program.logs_since(self.start, REFUSED), [], "a trigger was turned away")
+
+    # ---------------------------------------------------------------- helpers
+
+    def overlay_window(self):
+        """The shown capture's window: the one with the keyboard focus."""
+        return int(self.x.run("xdotool", "getwindowfocus").strip())
+
+    def expect_fresh_overlay_then_capture(self, *records):
+        """The records come (in any order), a fresh overlay is made and waits, and the next trigger
+        shows a capture, which Escape ends."""
+        self.program.wait_for_logs(*records)
+        self.program.wait_for_logs(PRELOADED, READY)
+        start_capture(self.x, self.program)
+        end_capture(self.x, self.program)
+
+    # ---------------------------------------------------------------- cases
+
+    def test_web_process_killed_while_idle(self):
+        faults.kill_web_processes(self.program)
+        self.expect_fresh_overlay_then_capture(lost(r"processo web \S.*", "overlays recriados"))
+
+    def test_web_process_killed_during_a_capture(self):
+        start_capture(self.x, self.program)
+        faults.kill_web_processes(self.program)
+        self.expect_fresh_overlay_then_capture(lost(r"processo web \S.*", "captura encerrada"))
+
+    def test_overlay_closed_from_outside_during_a_capture(self):
+        start_capture(self.x, self.program)
+        window = self.overlay_window()
+        faults.request_close(self.x, window)
+        self.expect_fresh_overlay_then_capture(lost("janela fechada de fora", "captura encerrada"))
+        self.assertFalse(self.x.window_exists(window))
+
+    def test_overlay_destroyed_from_outside_during_a_capture(self):
+        start_capture(self.x, self.program)
+        faults.destroy_window(self.x, self.overlay_window())
+        self.expect_fresh_overlay_then_capture(lost("janela destruída de fora", "captura encerrada"))
+
+    def test_page_that_never_shows_ends_the_capture(self):
+        # A web process that stops answering: the page gets its meta but cannot draw it.
+        stopped = faults.signal_web_processes(self.program, signal.SIGSTOP)
+        try:
+            launch = self.program.second_launch()
+            self.assertEqual(launch.returncode, 0, launch.stderr)
+            self.program.wait_for_log(ANY_PATH)
+            self.program.wait_for_log(r"\[ERROR\] overlay: overlay-0 não apareceu em \d+ s; captura encerrada$")
+        finally:
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
+        self.expect_fresh_overlay_then_capture()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -59,10 +59,12 @@ int main() {
     builder.set_setup_hook(app::setup);
 
     auto context = build_manifest_on_its_thread();
-    auto app = shell::build_app(std::move(builder), std::move(context));
-    if (!app) {
-        std::fprintf(stderr, "erro fatal ao iniciar Vistrel: %s\n", app.error().c_str());
+    auto built = shell::build_app(std::move(builder), std::move(context));
+    if (!built) {
+        std::fprintf(stderr, "erro fatal ao iniciar Vistrel: %s\n", built.error().c_str());
         return 1;
     }
-    return shell::run_app(app.value(), app::veto_exit_request);
+    const auto* app = std::get_if<shell::AppHandle>(&built.value());
+    if (!app) return 0;  // the running instance took this launch over
+    return shell::run_app(*app, app::veto_exit_request);
 }

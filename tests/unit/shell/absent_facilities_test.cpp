@@ -22,7 +22,8 @@ struct BareDesktop {
             if (platform) platform->tray.reset();
             return platform;
         });
-        return build_app(std::move(builder), AppContext{"Vistrel", "1.2.0", "com.vistrel.desktop", {}, {}, {}}).value();
+        auto built = build_app(std::move(builder), AppContext{"Vistrel", "1.2.0", "com.vistrel.desktop", {}, {}, {}});
+        return std::get<AppHandle>(std::move(built.value()));
     }();
 };
 

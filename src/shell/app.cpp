@@ -30,7 +30,7 @@ void* AppHandle::find_state(std::type_index type) const {
     for (auto& [key, state] : core_->states)
         if (key == type) return state.get();
     // Asking for state that was never registered is a programming error.
-    std::fprintf(stderr, "state not managed: %s\n", type.name());
+    std::fprintf(stderr, "estado não registrado: %s\n", type.name());
     std::abort();
 }
 

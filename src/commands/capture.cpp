@@ -8,6 +8,7 @@
 #include "commands/monitor_capture.hpp"
 #include "commands/overlay_handoff.hpp"
 #include "commands/overlay_watch.hpp"
+#include "common/release_memory.hpp"
 #include "log/log.hpp"
 
 namespace vistrel::commands {
@@ -85,6 +86,7 @@ shell::Task<void> do_start_capture(shell::AppHandle app) {
         // A lost overlay may have ended this capture while the monitors were read.
         if (admitted.ended_meanwhile()) co_return;
         store_captures(state, *captures);
+        release_free_memory();  // the pixels and the encoder's buffers
         co_await hand_over_to_overlays(app, std::move(captures.value()), admitted.session());
         admitted.handed_over();
     } catch (const std::exception& failure) {

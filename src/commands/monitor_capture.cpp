@@ -1,6 +1,7 @@
 #include "commands/monitor_capture.hpp"
 
 #include "commands/alpha_rule.hpp"
+#include "commands/overlay_handoff.hpp"
 #include "image/png_encoder.hpp"
 #include "image/rgba_image.hpp"
 
@@ -8,12 +9,9 @@ namespace vistrel::commands {
 
 namespace {
 
-Result<shell::Bytes> capture_as_png(shell::Screens& screens, const shell::MonitorRecord& monitor) {
-    auto pixels = screens.capture_monitor_image(monitor);
-    if (!pixels) return fail(pixels.error());
-    if (transparent_pixels_become_opaque(read_windows_major_version()))
-        make_transparent_pixels_opaque(pixels->bytes);
-    auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels->bytes));
+Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::Bytes pixels) {
+    if (transparent_pixels_become_opaque(read_windows_major_version())) make_transparent_pixels_opaque(pixels);
+    auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels));
     if (!image) return fail("o buffer bruto não pôde ser tomado como imagem RGBA");
     return image::encode_png(*image);
 }
@@ -32,13 +30,29 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     auto monitors = app.screens().list_monitors();
     if (!monitors) return fail(monitors.error());
     if (monitors->empty()) return fail("Nenhum monitor detectado");
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < monitors->size(); ++i) labels.push_back(overlay_label(i));
+    // Only pre-created windows that will show this capture get it now: the slow path would close
+    // the others, and a new window's page takes keys only once loaded, so a key pressed on the
+    // shown capture meanwhile would be lost.
+    const bool pre_created_serve = check_fast_path(app, app.get_managed_state<AppState>(), labels).take;
     std::vector<MonitorCapture> captures;
     captures.reserve(monitors->size());
+    std::vector<std::string> shown;
+    // A failed capture leaves the overlays as they were.
+    const auto failed = [&](const std::string& reason) -> Result<std::vector<MonitorCapture>> {
+        clear_captures_beneath_overlays(app, shown);
+        return fail(reason);
+    };
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];
-        auto png = capture_as_png(app.screens(), monitor);
-        if (!png) return fail(png.error());
-        captures.push_back({overlay_label(i), std::move(png.value()), static_cast<double>(monitor.scale_factor),
+        auto pixels = app.screens().capture_monitor_image(monitor);
+        if (!pixels) return failed(pixels.error());
+        shown.push_back(labels[i]);
+        if (pre_created_serve) show_capture_beneath_page(app, labels[i], *pixels);
+        auto png = encode_as_png(monitor, std::move(pixels->bytes));
+        if (!png) return failed(png.error());
+        captures.push_back({labels[i], std::move(png.value()), static_cast<double>(monitor.scale_factor),
                             static_cast<double>(monitor.height), 0.0, monitor.x, monitor.y, monitor.width,
                             monitor.height});
     }

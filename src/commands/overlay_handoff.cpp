@@ -19,13 +19,19 @@ bool contains(const std::vector<std::string>& labels, const std::string& label) 
 }  // namespace
 
 FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<MonitorCapture>& captures) {
+    std::vector<std::string> labels;
+    labels.reserve(captures.size());
+    for (const auto& capture : captures) labels.push_back(capture.label);
+    return check_fast_path(app, state, labels);
+}
+
+FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<std::string>& labels) {
     FastPathCheck check{false, state.overlay_labels.snapshot()};
     // Held while windows are looked up; lookups never wait for the main thread.
     check.take = state.ready_overlays.with([&](const std::set<std::string>& ready) {
-        if (check.snapshot.size() != captures.size()) return false;
-        return std::all_of(captures.begin(), captures.end(), [&](const MonitorCapture& capture) {
-            return contains(check.snapshot, capture.label) && ready.count(capture.label) > 0 &&
-                   app.windows().window_exists(capture.label);
+        if (check.snapshot.size() != labels.size()) return false;
+        return std::all_of(labels.begin(), labels.end(), [&](const std::string& label) {
+            return contains(check.snapshot, label) && ready.count(label) > 0 && app.windows().window_exists(label);
         });
     });
     return check;

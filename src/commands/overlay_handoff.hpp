@@ -21,6 +21,8 @@ struct FastPathCheck {
 // True when the recorded labels are exactly as many as the captures and every capture's
 // label is recorded, ready and still has its window (membership, not order).
 FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<MonitorCapture>& captures);
+// The same test for the overlays of these labels, one per monitor in order.
+FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<std::string>& labels);
 
 // Sends each existing window its meta; returns the labels it was sent to.
 std::vector<std::string> send_metas_to_overlays(const shell::AppHandle& app,

@@ -55,6 +55,21 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
     });
 }
 
+void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture) {
+    auto& windows = app.windows();
+    // Only sooner on the screen: the page draws the same picture whether or not this worked.
+    if (!windows.set_window_backdrop(label, capture, kOverlayDim)) return;
+    (void)windows.set_window_click_through(label, false);
+    (void)windows.focus_window(label);
+}
+
+void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels) {
+    for (const auto& label : labels) {
+        (void)app.windows().clear_window_backdrop(label);
+        (void)app.windows().set_window_click_through(label, true);
+    }
+}
+
 void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels) {
     auto& windows = app.windows();
     for (const auto& label : labels)

@@ -37,6 +37,19 @@ shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry);
 // that switch is ignored). Fails with the shell's text, e.g. when the label is in use.
 Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry);
 
+// The overlay page's dim layer over the whole capture, as its first frame shows it.
+inline constexpr double kOverlayDim = 0.45;
+
+// Puts the monitor's capture, dimmed as the page will show it, beneath the overlay's page at
+// once, so the capture is on the screen while the page still fetches, decodes and draws it. The
+// window takes the mouse and the focus with it: what is on the screen is the capture, so a click
+// must not reach the desktop below and Escape must reach the page (which handles it in every
+// state).
+void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture);
+
+// Takes those captures away again when the capture fails after all; clicks pass through again.
+void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels);
+
 // Asks each window that still exists to close; outcomes are not looked at.
 void close_open_windows(const shell::AppHandle& app, const std::vector<std::string>& labels);
 

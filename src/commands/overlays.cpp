@@ -6,6 +6,7 @@
 
 #include "commands/app_state.hpp"
 #include "commands/overlay_window.hpp"
+#include "common/release_memory.hpp"
 #include "log/log.hpp"
 
 namespace vistrel::commands {
@@ -41,6 +42,7 @@ void preload(const shell::AppHandle& app) {
 
 shell::Task<void> delayed_preload_task(shell::AppHandle app) {
     co_await shell::async_sleep(kPreloadDelay);
+    release_free_memory();  // what the ended capture held
     preload(app);
 }
 

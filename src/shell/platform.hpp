@@ -108,6 +108,11 @@ public:
     // Keyboard focus and to the front.
     virtual Result<void> focus_window(const std::string& label) = 0;
     virtual Result<void> set_window_click_through(const std::string& label, bool on) = 0;
+    // Shows `still` darkened by `dim` (0 to 1) beneath the window's page at once, until the window
+    // closes, so that a capture is on the screen before its page has drawn it.
+    virtual Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) = 0;
+    // Takes the still away again: the window looks as it did before.
+    virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
     // A named event with a JSON payload to the page of one window; held until that page listens
     // for it (see PageBridge).
     virtual Result<void> emit_event_to_window(const std::string& label, const std::string& event,

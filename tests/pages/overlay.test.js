@@ -446,6 +446,13 @@ describe('capture display', () => {
     assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '0');
   });
 
+  it('lets its screen-sized canvases go when its window goes', async (t) => {
+    const { page } = await showCapture(t);
+    await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false })));
+    assert.deepEqual(await page.$$eval('canvas', (els) => els.map((el) => [el.width, el.height])),
+      [[0, 0], [0, 0], [0, 0]]);
+  });
+
   it('starts over on a second capture, keeping colour, width and a limit the record lacks', async (t) => {
     const { page, host } = await showCapture(t, { safe_bottom: 400.0 });
     await drag(page, [100, 300], [300, 390]);

@@ -196,6 +196,17 @@ Result<void> TestWindowSystem::set_window_click_through(const std::string& label
     return with_window(mutex, windows_, label, [on](TestWindow& w) { w.click_through = on; });
 }
 
+Result<void> TestWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
+    return with_window(mutex, windows_, label, [&](TestWindow& w) {
+        w.backdrop = still;
+        w.backdrop_dim = dim;
+    });
+}
+
+Result<void> TestWindowSystem::clear_window_backdrop(const std::string& label) {
+    return with_window(mutex, windows_, label, [](TestWindow& w) { w.backdrop.reset(); });
+}
+
 Result<void> TestWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
                                                     const Json& payload) {
     {

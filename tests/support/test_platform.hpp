@@ -54,6 +54,8 @@ struct TestWindow {
     bool click_through = false;
     bool focused = false;
     std::vector<std::pair<std::string, Json>> events;  // every event its pages received, in order
+    std::optional<RgbaPixels> backdrop;                // the latest still shown beneath its page
+    double backdrop_dim = 0;
 };
 
 // A window creation or closing as the backend carried it out, with when it happened.
@@ -87,6 +89,8 @@ public:
     Result<void> hide_window(const std::string& label) override;
     Result<void> focus_window(const std::string& label) override;
     Result<void> set_window_click_through(const std::string& label, bool on) override;
+    Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) override;
+    Result<void> clear_window_backdrop(const std::string& label) override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event, const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
 

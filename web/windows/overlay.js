@@ -138,6 +138,13 @@
     scheduleFrost(width, height);
   }
 
+  function releaseCanvases() {
+    for (const canvas of canvases) {
+      canvas.width = 0;
+      canvas.height = 0;
+    }
+  }
+
   function resetState() {
     mode = IDLE;
     state.selection = null;
@@ -872,4 +879,7 @@
   document.addEventListener('keydown', onKeyDown);
   // Capturing, so that it sees the keys of an open text box too.
   window.addEventListener('keydown', refuseClipboardWriteKeys, true);
+  // A closed overlay's document may wait long for a collection; its screen-sized canvases
+  // should not hold their memory meanwhile.
+  window.addEventListener('pagehide', releaseCanvases);
 })();

@@ -1,6 +1,9 @@
 #include "shell/gtk/gtk_platform.hpp"
 
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <fmt/format.h>
 #include <gtk/gtk.h>
@@ -26,6 +29,19 @@ int window_scale(GdkDisplay* display) {
     return monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
 }
 
+// A capture's buffers are screen-sized (8 MiB at 1920x1080, 32 MiB at 3840x2160). The allocator
+// would otherwise raise its threshold for mapping blocks of their own to their size and keep
+// them in its heap once freed, where they stay: the web process grew by hundreds of megabytes
+// over a few captures. With a fixed threshold each such block is unmapped when freed. The web
+// and network processes inherit the setting through the environment (a value already there wins).
+void hand_large_blocks_back_at_once() {
+#if defined(__GLIBC__)
+    constexpr int kOwnBlock = 4 << 20;
+    mallopt(M_MMAP_THRESHOLD, kOwnBlock);
+    setenv("GLIBC_TUNABLES", fmt::format("glibc.malloc.mmap_threshold={}", kOwnBlock).c_str(), 0);
+#endif
+}
+
 }  // namespace
 
 Result<Platform> make_gtk_platform() {
@@ -34,6 +50,7 @@ Result<Platform> make_gtk_platform() {
     // Pages draw 2D canvases only: without WebKit's accelerated compositing the shared web
     // process needs about half the memory. A value already in the environment wins.
     setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+    hand_large_blocks_back_at_once();
     if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
     GdkDisplay* display = gdk_display_get_default();
 

@@ -87,6 +87,7 @@ void NativeWindow::take_backdrop(const WindowOptions& options) {
 // Where the screen cannot show through, the picture of what lay beneath goes behind whatever the
 // page left transparent, once the page has drawn (it replaces rather than blends its pixels).
 int NativeWindow::draw_backdrop(GtkWidget*, cairo_t* cr, NativeWindow* self) {
+    if (self->capture_) self->capture_->paint_beneath(cr);
     if (!self->backdrop_) return FALSE;
     cairo_save(cr);
     cairo_set_source_surface(cr, self->backdrop_, 0, 0);
@@ -160,11 +161,13 @@ void NativeWindow::load(const std::string& uri) {
 
 void NativeWindow::show() {
     map_pending_ = false;
+    mapped_for_backdrop_ = false;
     gtk_widget_show(window_);
 }
 
 void NativeWindow::hide() {
     map_pending_ = false;
+    mapped_for_backdrop_ = false;
     gtk_widget_hide(window_);
 }
 
@@ -189,6 +192,28 @@ void NativeWindow::set_click_through(bool on) {
 void NativeWindow::close() {
     closing_by_program_ = true;
     gtk_widget_destroy(window_);
+}
+
+void NativeWindow::set_backdrop(const BackdropImage& image) {
+    capture_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image);
+    capture_->install(gtk_widget_get_window(window_));
+    if (map_pending_) {
+        show();
+        mapped_for_backdrop_ = true;
+        return;
+    }
+    gtk_widget_queue_draw(window_);
+}
+
+void NativeWindow::clear_backdrop() {
+    WindowBackdrop::uninstall(gtk_widget_get_window(window_));
+    capture_.reset();
+    if (!mapped_for_backdrop_) {
+        gtk_widget_queue_draw(window_);
+        return;
+    }
+    hide();
+    map_pending_ = true;
 }
 
 void NativeWindow::evaluate(const std::string& script) {

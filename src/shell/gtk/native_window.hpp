@@ -8,8 +8,10 @@
 // asks to be shown); one whose page draws at once is mapped at creation over a picture of the
 // screen beneath it, taken just before. With a compositor it is mapped at once.
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "shell/gtk/window_backdrop.hpp"
 #include "shell/platform.hpp"
 #include "shell/window_builder.hpp"
 
@@ -48,6 +50,11 @@ public:
     // On: the pointer passes through (empty input shape). Off: the whole window takes it again.
     void set_click_through(bool on);
     void close();
+    // Draws `image` beneath the page until the window closes, and maps a
+    // window that waits unmapped: the page may be transparent meanwhile.
+    void set_backdrop(const BackdropImage& image);
+    // Back to the page alone; a window mapped for the backdrop waits unmapped again.
+    void clear_backdrop();
     // Runs `script` in the page's main world, not waiting for it.
     void evaluate(const std::string& script);
 
@@ -68,6 +75,8 @@ private:
     bool closing_by_program_ = false;
     PageLoss::Cause outside_end_ = PageLoss::Cause::DestroyedFromOutside;
     cairo_surface_t* backdrop_ = nullptr;  // what lay beneath, drawn where the page is transparent
+    bool mapped_for_backdrop_ = false;
+    std::unique_ptr<WindowBackdrop> capture_;  // a capture the program put beneath the page
 };
 
 }  // namespace vistrel::shell::gtk

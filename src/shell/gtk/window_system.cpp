@@ -35,6 +35,7 @@ void GtkWindowSystem::attach(PageHost host) {
     bridge_.attach(host);
     set_default_icon(host.default_icon);
     survive_windows_destroyed_from_outside();
+    backdrop_shifts_ = WindowBackdrop::shifts_for(gdk_screen_get_default());
     web_ = std::make_unique<WebContext>(std::move(host.serve_page),
                                         [this](WebKitWebView* view, PageRequest request, PageReply reply) {
                                             on_page_request(view, std::move(request), std::move(reply));
@@ -127,6 +128,16 @@ Result<void> GtkWindowSystem::focus_window(const std::string& label) {
 
 Result<void> GtkWindowSystem::set_window_click_through(const std::string& label, bool on) {
     return with_window(label, [on](NativeWindow& window) { window.set_click_through(on); });
+}
+
+Result<void> GtkWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
+    const BackdropImage image(still, dim, backdrop_shifts_);  // converted on the calling thread, not the main one
+    if (!image.pixels()) return fail(fmt::format("imagem de {}x{} pixels incompleta", still.width, still.height));
+    return with_window(label, [&image](NativeWindow& window) { window.set_backdrop(image); });
+}
+
+Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.clear_backdrop(); });
 }
 
 std::string GtkWindowSystem::page_uri(const std::string& label) const {

@@ -41,6 +41,8 @@ public:
     Result<void> hide_window(const std::string& label) override;
     Result<void> focus_window(const std::string& label) override;
     Result<void> set_window_click_through(const std::string& label, bool on) override;
+    Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) override;
+    Result<void> clear_window_backdrop(const std::string& label) override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event,
                                       const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
@@ -67,6 +69,7 @@ private:
     std::map<std::string, WindowPtr> windows_;  // main thread only
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;
+    PixelShifts backdrop_shifts_;  // set once by attach
 };
 
 }  // namespace vistrel::shell::gtk

@@ -6,6 +6,7 @@
 The text is read by OCR from the badge's pixels to the right of its icon, so what is checked is
 what the page drew, not what the program meant to send.
 """
+import difflib
 import re
 import subprocess
 
@@ -32,9 +33,22 @@ def watch(session, is_open, place):
     return texts
 
 
+# Every text the badge can show. OCR may drop or add a letter or a stray mark, so a read counts as
+# the text it is closest to, and only when it is close.
+TEXTS = ("Upando...", "Link copiado!", "Erro no upload", "Imagem copiada!", "Imagem salva!")
+CLOSE = 0.8
+
+
 def showed(text, texts):
-    """Whether one of the texts read holds `text` whole (a read may add a stray mark around it)."""
-    return any(text in read_text for read_text in texts)
+    """Whether one of the texts read is `text`: closer to it than to any other text of the badge."""
+    assert text in TEXTS, text
+    return any(closest(read_text) == text for read_text in texts)
+
+
+def closest(read_text):
+    likeness = {text: difflib.SequenceMatcher(None, text, read_text).ratio() for text in TEXTS}
+    best = max(likeness, key=likeness.get)
+    return best if likeness[best] >= CLOSE else None
 
 
 def text_area(rgba, width, height):

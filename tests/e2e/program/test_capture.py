@@ -114,15 +114,19 @@ class CaptureTests:
         self.addCleanup(reader.close)
         x, y = WIDTH // 2, HEIGHT // 3
         desktop = tuple(self.desktop[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
-        seen = set()
+        seen = []  # in the order seen
 
         def drawn():
             colour = reader.pixel(x, y)
-            seen.add(colour)
+            seen.append(colour)
             return colour not in (desktop, (0, 0, 0))
         self.x.run("xdotool", "key", "Print")  # returns at once, unlike a second launch
         wait_until(drawn, "the capture on the screen", step=0.001)
         self.assertNotIn((0, 0, 0), seen, "the screen went black before the capture showed")
+        # Whatever shows it first (the page, or the program beneath the page) shows it dimmed.
+        first = next(c for c in seen if c not in (desktop, (0, 0, 0)))
+        dimmed = tuple(round(c * (1 - 0.45)) for c in desktop)
+        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(first, dimmed)), (first, dimmed))
         self.program.wait_for_log(SHOWN)
         overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
         self.end_capture()

@@ -107,8 +107,40 @@ TEST_F(Capture, FastPathSendsEachPreloadedPageItsOwnMetaAndTouchesNoWindow) {
     EXPECT_EQ(first[0], std::make_pair(std::string("screenshot-meta"), Json(to_json(left))));
     EXPECT_EQ(second[0], std::make_pair(std::string("screenshot-meta"), Json(to_json(right))));
     EXPECT_EQ(copy_entry(state->screenshot_metas, "overlay-1"), right);
-    // The windows wait, click-through, until their pages show themselves.
-    EXPECT_TRUE(windows().window("overlay-0")->click_through);
+    // The capture is on the screen at once, beneath each page: the windows take the mouse with it.
+    EXPECT_FALSE(windows().window("overlay-0")->click_through);
+}
+
+TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPageHasDrawnIt) {
+    preload_and_report_ready();
+    capture();
+
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{64, 48}, {40, 30}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto window = windows().window(overlay_label(i));
+        ASSERT_TRUE(window && window->backdrop) << i;
+        EXPECT_EQ(window->backdrop->width, sizes[i].first);
+        EXPECT_EQ(window->backdrop->height, sizes[i].second);
+        EXPECT_EQ(window->backdrop->bytes[1], i == 0 ? 0 : 64) << "another monitor's pixels";
+        EXPECT_EQ(window->backdrop_dim, kOverlayDim);
+        // A click on the shown capture must not reach the desktop, and Escape must reach the page.
+        EXPECT_FALSE(window->click_through);
+        EXPECT_TRUE(window->focused);
+    }
+}
+
+TEST_F(Capture, OnTheSlowPathNoWindowShowsTheCaptureBeforeItsPage) {
+    preload_on_main();
+    ASSERT_TRUE(report_ready("overlay-0"));
+    capture();  // slow path: both windows are made anew
+
+    EXPECT_EQ(windows().closed().size(), 2u);
+    for (const char* label : {"overlay-0", "overlay-1"}) {
+        const auto window = windows().window(label);
+        ASSERT_TRUE(window) << label;
+        EXPECT_FALSE(window->backdrop) << label;
+        EXPECT_TRUE(window->click_through) << label;
+    }
 }
 
 TEST_F(Capture, StoresOnePngPerMonitorOfItsSizeReplacingThePreviousCapture) {
@@ -250,6 +282,7 @@ TEST_F(Capture, FailureLeavesEverythingButTheFlagAsItWas) {
          "Erro de captura: captura de right falhou"},
     };
     preload_on_main();
+    for (const char* label : {"overlay-0", "overlay-1"}) ASSERT_TRUE(report_ready(label));
     seed_previous_capture();
     for (const auto& c : cases) {
         SetUp();
@@ -266,6 +299,9 @@ TEST_F(Capture, FailureLeavesEverythingButTheFlagAsItWas) {
         EXPECT_EQ(state->screenshot_metas.snapshot().size(), 1u) << c.name;
         EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"})) << c.name;
         EXPECT_EQ(windows().history().size(), 2u) << c.name;  // preload's two creations only
+        // The first monitor's capture, shown at once, is taken away again, and clicks pass again.
+        EXPECT_FALSE(windows().window("overlay-0")->backdrop) << c.name;
+        EXPECT_TRUE(windows().window("overlay-0")->click_through) << c.name;
     }
     std::lock_guard lock(screens().mutex);
     EXPECT_EQ(std::count(screens().captured.begin(), screens().captured.end(), "right"), 0);

@@ -34,8 +34,8 @@ shell::AppContext build_manifest_on_its_thread() {
     }
     shell::join_thread(std::move(thread.value()));
     if (!built || !built->ok()) {
-        std::fprintf(stderr, "failed to create the generated application context: %s\n",
-                     built ? built->error().c_str() : "no result");
+        std::fprintf(stderr, "falha ao criar o contexto gerado da aplicação: %s\n",
+                     built ? built->error().c_str() : "sem resultado");
         std::exit(101);
     }
     return std::move(built->value());

@@ -92,7 +92,7 @@ void run_gtk() {
         std::fprintf(stderr, "%s\n", app.error().c_str());
         std::exit(1);
     }
-    shell::run_app(*app, nullptr);
+    shell::run_app(std::get<shell::AppHandle>(*app), nullptr);  // no single-instance plugin: never handed over
 }
 
 void transfer(benchmark::State& state, const char* mode) {

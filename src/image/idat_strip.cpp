@@ -38,7 +38,7 @@ Result<std::size_t> deflate_into(const std::uint8_t* input, std::size_t input_si
                                  std::size_t output_capacity, bool closes_stream) {
     z_stream stream{};
     if (deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return fail("PNG compression could not start");
+        return fail("Não foi possível iniciar a compressão PNG");
     }
     stream.next_in = const_cast<Bytef*>(input);
     stream.next_out = output;
@@ -71,7 +71,7 @@ Result<std::size_t> deflate_into(const std::uint8_t* input, std::size_t input_si
         if (status == Z_STREAM_ERROR || output_left == 0 || (consumed == 0 && produced == 0)) break;
     }
     deflateEnd(&stream);
-    if (!complete) return fail(fmt::format("PNG compression failed (zlib status {})", status));
+    if (!complete) return fail(fmt::format("A compressão PNG falhou (status zlib {})", status));
     return output_capacity - output_left;
 }
 

@@ -17,12 +17,12 @@ struct ContextDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-Error png_failure(int code) { return fail(fmt::format("The PNG image could not be decoded: {}", spng_strerror(code))); }
+Error png_failure(int code) { return fail(fmt::format("Não foi possível decodificar a imagem PNG: {}", spng_strerror(code))); }
 
 Result<void> check_size(const spng_ihdr& header, ImageSizeLimit limit) {
     const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
     if (header.width <= limit.max_side && header.height <= limit.max_side && pixels <= limit.max_pixels) return {};
-    return fail(fmt::format("The image is too large: {} × {} pixels (at most {} per side and {} in all)",
+    return fail(fmt::format("A imagem é grande demais: {} × {} pixels (no máximo {} por lado e {} no total)",
                             header.width, header.height, limit.max_side, limit.max_pixels));
 }
 
@@ -40,7 +40,7 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes, ImageSizeLimit
         return png_failure(code);
     }
     auto image = rgba_image_from_raw(header.width, header.height, std::move(pixels));
-    if (!image) return fail("The PNG image could not be decoded: its pixels do not match its size");
+    if (!image) return fail("Não foi possível decodificar a imagem PNG: seus pixels não correspondem ao tamanho");
     return std::move(*image);
 }
 
@@ -48,14 +48,14 @@ Result<RgbaImage> decode_png(std::span<const std::uint8_t> bytes, ImageSizeLimit
 
 Result<RgbaImage> decode_image(std::span<const std::uint8_t> bytes, ImageSizeLimit limit) {
     const ImageFormat format = guess_format(bytes);
-    if (format == ImageFormat::Unknown) return fail("The image format could not be determined");
+    if (format == ImageFormat::Unknown) return fail("Não foi possível determinar o formato da imagem");
     if (format != ImageFormat::Png) {
-        return fail(fmt::format("The image format {} is not supported", format_name(format)));
+        return fail(fmt::format("O formato de imagem {} não é suportado", format_name(format)));
     }
     try {
         return decode_png(bytes, limit);
     } catch (const std::bad_alloc&) {
-        return fail("Not enough memory to decode the image");
+        return fail("Memória insuficiente para decodificar a imagem");
     }
 }
 

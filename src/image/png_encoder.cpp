@@ -79,11 +79,11 @@ std::vector<std::uint8_t> assemble(const RgbaImage& image, const std::vector<Com
 
 Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
     if (image.width() == 0 || image.height() == 0) {
-        return fail(fmt::format("Cannot encode a PNG image of {}x{} pixels: both sides must be at least 1",
+        return fail(fmt::format("Não é possível codificar uma imagem PNG de {}x{} pixels: os dois lados precisam ter ao menos 1",
                                 image.width(), image.height()));
     }
     if (image.width() > kMaxDimension || image.height() > kMaxDimension) {
-        return fail(fmt::format("Cannot encode a PNG image of {}x{} pixels: a side is larger than {}",
+        return fail(fmt::format("Não é possível codificar uma imagem PNG de {}x{} pixels: um lado passa de {}",
                                 image.width(), image.height(), kMaxDimension));
     }
     try {
@@ -101,7 +101,7 @@ Result<std::vector<std::uint8_t>> encode_png(const RgbaImage& image) {
         }
         return assemble(image, strips);
     } catch (const std::bad_alloc&) {
-        return fail(fmt::format("Not enough memory to encode a PNG image of {}x{} pixels", image.width(),
+        return fail(fmt::format("Memória insuficiente para codificar uma imagem PNG de {}x{} pixels", image.width(),
                                 image.height()));
     }
 }

@@ -34,8 +34,8 @@ shell::AppContext build_manifest_on_its_thread() {
     }
     shell::join_thread(std::move(thread.value()));
     if (!built || !built->ok()) {
-        std::fprintf(stderr, "failed to create the generated application context: %s\n",
-                     built ? built->error().c_str() : "no result");
+        std::fprintf(stderr, "falha ao criar o contexto gerado da aplicação: %s\n",
+                     built ? built->error().c_str() : "sem resultado");
         std::exit(101);
     }
     return std::move(built->value());
@@ -59,10 +59,12 @@ int main() {
     builder.set_setup_hook(app::setup);
 
     auto context = build_manifest_on_its_thread();
-    auto app = shell::build_app(std::move(builder), std::move(context));
-    if (!app) {
-        std::fprintf(stderr, "erro fatal ao iniciar Vistrel: %s\n", app.error().c_str());
+    auto built = shell::build_app(std::move(builder), std::move(context));
+    if (!built) {
+        std::fprintf(stderr, "erro fatal ao iniciar Vistrel: %s\n", built.error().c_str());
         return 1;
     }
-    return shell::run_app(app.value(), app::veto_exit_request);
+    const auto* app = std::get_if<shell::AppHandle>(&built.value());
+    if (!app) return 0;  // the running instance took this launch over
+    return shell::run_app(*app, app::veto_exit_request);
 }

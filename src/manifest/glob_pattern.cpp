@@ -18,7 +18,7 @@ bool GlobPattern::Token::accepts(char c) const {
 }
 
 Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
-    const auto invalid = [&](std::string_view why) { return fail(fmt::format("invalid pattern {}: {}", pattern, why)); };
+    const auto invalid = [&](std::string_view why) { return fail(fmt::format("padrão inválido {}: {}", pattern, why)); };
     GlobPattern glob;
     glob.text_ = pattern;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -29,7 +29,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
         } else if (c == '?') {
             token.kind = Token::Kind::AnyOne;
         } else if (c == '\\') {
-            if (++i == pattern.size()) return invalid("ends with an escape");
+            if (++i == pattern.size()) return invalid("termina com um escape");
             token.literal = pattern[i];
         } else if (c == '[') {
             token.kind = Token::Kind::Set;
@@ -40,7 +40,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
             for (bool first = true; j < pattern.size() && (first || pattern[j] != ']'); first = false) {
                 const char low = pattern[j];
                 if (j + 2 < pattern.size() && pattern[j + 1] == '-' && pattern[j + 2] != ']') {
-                    if (pattern[j + 2] < low) return invalid("reversed range");
+                    if (pattern[j + 2] < low) return invalid("intervalo invertido");
                     token.ranges.emplace_back(low, pattern[j + 2]);
                     j += 3;
                 } else {
@@ -48,7 +48,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view pattern) {
                     ++j;
                 }
             }
-            if (j >= pattern.size()) return invalid("unclosed [");
+            if (j >= pattern.size()) return invalid("[ sem fechamento");
             i = j;
         }
         glob.tokens_.push_back(std::move(token));

@@ -37,7 +37,7 @@ bool identifiers_valid(std::string_view text, bool numeric_rule) {
 }  // namespace
 
 Result<SemanticVersion> parse_semantic_version(std::string_view text) {
-    const auto invalid = [&] { return fail(fmt::format("invalid semantic version: {}", text)); };
+    const auto invalid = [&] { return fail(fmt::format("versão semântica inválida: {}", text)); };
     SemanticVersion version;
     auto core = text;
     if (const auto plus = core.find('+'); plus != std::string_view::npos) {

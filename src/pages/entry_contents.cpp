@@ -10,7 +10,7 @@ Result<shell::Bytes> decompress_entry(const PageEntry& entry) {
     std::size_t size = plain.size();
     const auto result = BrotliDecoderDecompress(entry.stored.size(), entry.stored.data(), &size, plain.data());
     if (result != BROTLI_DECODER_RESULT_SUCCESS || size != plain.size())
-        return fail(fmt::format("corrupt page entry: {}", entry.path));
+        return fail(fmt::format("entrada de página corrompida: {}", entry.path));
     return plain;
 }
 

@@ -11,7 +11,7 @@ namespace vistrel::pages {
 
 Result<std::uint64_t> random_nonce() {
     unsigned char bytes[sizeof(std::uint64_t)];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return fail("no random source for the style nonce");
+    if (RAND_bytes(bytes, sizeof bytes) != 1) return fail("sem fonte aleatória para o nonce de estilo");
     std::uint64_t value = 0;
     std::memcpy(&value, bytes, sizeof value);
     return value;

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/absent_facilities.hpp"
 #include "shell/app_core.hpp"
 #include "shell/command.hpp"
 
@@ -17,19 +18,19 @@ Runtime& AppHandle::runtime() const { return *core_->runtime; }
 EventLoop& AppHandle::loop() const { return *core_->platform.loop; }
 WindowSystem& AppHandle::windows() const { return *core_->platform.windows; }
 Screens& AppHandle::screens() const { return *core_->platform.screens; }
-Tray* AppHandle::tray() const { return core_->platform.tray.get(); }
-Hotkeys* AppHandle::hotkeys() const { return core_->platform.hotkeys.get(); }
-Notifications* AppHandle::notifications() const { return core_->platform.notifications.get(); }
-Clipboard* AppHandle::clipboard() const { return core_->platform.clipboard.get(); }
-Dialogs* AppHandle::dialogs() const { return core_->platform.dialogs.get(); }
-Opener* AppHandle::opener() const { return core_->platform.opener.get(); }
-Autostart* AppHandle::autostart() const { return core_->platform.autostart.get(); }
+Tray& AppHandle::tray() const { return *core_->platform.tray; }
+Hotkeys& AppHandle::hotkeys() const { return *core_->platform.hotkeys; }
+Notifications& AppHandle::notifications() const { return *core_->platform.notifications; }
+Clipboard& AppHandle::clipboard() const { return *core_->platform.clipboard; }
+Dialogs& AppHandle::dialogs() const { return *core_->platform.dialogs; }
+Opener& AppHandle::opener() const { return *core_->platform.opener; }
+Autostart& AppHandle::autostart() const { return *core_->platform.autostart; }
 
 void* AppHandle::find_state(std::type_index type) const {
     for (auto& [key, state] : core_->states)
         if (key == type) return state.get();
     // Asking for state that was never registered is a programming error.
-    std::fprintf(stderr, "state not managed: %s\n", type.name());
+    std::fprintf(stderr, "estado não registrado: %s\n", type.name());
     std::abort();
 }
 
@@ -60,7 +61,8 @@ unsigned worker_count() { return std::max(2u, std::thread::hardware_concurrency(
 
 }  // namespace
 
-Result<AppHandle> build_app(AppBuilder builder, AppContext context) {
+Result<std::variant<AppHandle, HandedOver>> build_app(AppBuilder builder, AppContext context) {
+    using Built = std::variant<AppHandle, HandedOver>;
     auto offered = builder.platform_();
     if (!offered) return fail(offered.error());
 
@@ -80,7 +82,9 @@ Result<AppHandle> build_app(AppBuilder builder, AppContext context) {
         PluginSetup setup{app, *offered, core->platform};
         if (auto done = plugin.setup(setup); !done)
             return fail(fmt::format("{}: {}", plugin.name, done.error()));
+        if (setup.handed_over) return Built(HandedOver{});
     }
+    stand_in_for_absent_facilities(core->platform);
 
     std::weak_ptr<AppCore> weak = core;
     core->platform.windows->attach(PageHost{
@@ -94,23 +98,26 @@ Result<AppHandle> build_app(AppBuilder builder, AppContext context) {
         core->context.admits,
         core->context.default_window_icon,
     });
-    return app;
+    return Built(app);
 }
 
 int run_app(const AppHandle& app, RunEventHandler on_event) {
-    auto on_ready = [app] {
+    // Both run on the main thread, within the loop's run below.
+    bool setup_failed = false;
+    auto on_ready = [app, &setup_failed] {
         auto& hook = app.core().setup;
         if (!hook) return;
         if (auto done = hook(app); !done) {
             std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                          done.error().c_str());
-            std::fflush(stdout);
-            std::fflush(stderr);
-            std::_Exit(1);
+            setup_failed = true;
+            app.loop().request_exit(1);
         }
     };
-    const int code = app.loop().run(on_ready, [app, on_event](RunEvent& event) {
-        if (on_event) on_event(app, event);
+    // An application whose setup failed never started: its handler hears nothing, so it can
+    // neither see it ready nor hold its end back.
+    const int code = app.loop().run(on_ready, [app, on_event, &setup_failed](RunEvent& event) {
+        if (on_event && !setup_failed) on_event(app, event);
     });
     app.runtime().shutdown();
     return code;

@@ -6,6 +6,7 @@
 #include <string>
 #include <typeindex>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/result.hpp"
@@ -39,14 +40,15 @@ public:
     EventLoop& loop() const;
     WindowSystem& windows() const;
     Screens& screens() const;
-    Tray* tray() const;  // null where the desktop offers no tray
-    // Facilities registered as plugins; null when that plugin was not registered.
-    Hotkeys* hotkeys() const;
-    Notifications* notifications() const;
-    Clipboard* clipboard() const;
-    Dialogs* dialogs() const;
-    Opener* opener() const;
-    Autostart* autostart() const;
+    // Facilities registered as plugins (the tray comes with the backend). Each exists: where
+    // the desktop lacks one or its plugin was not registered, a stand-in answers instead.
+    Tray& tray() const;
+    Hotkeys& hotkeys() const;
+    Notifications& notifications() const;
+    Clipboard& clipboard() const;
+    Dialogs& dialogs() const;
+    Opener& opener() const;
+    Autostart& autostart() const;
 
     // Shared state registered with manage_state, found by its type.
     template <typename T>
@@ -69,6 +71,8 @@ struct PluginSetup {
     const AppHandle& app;
     Platform& offered;
     Platform& active;
+    // Set when another instance runs and took this launch over: building stops there.
+    bool handed_over = false;
 };
 
 struct Plugin {
@@ -79,6 +83,10 @@ struct Plugin {
 using CommandDispatcher = std::function<bool(CommandCall& call)>;
 using SetupHook = std::function<Result<void>(AppHandle app)>;
 using RunEventHandler = std::function<void(const AppHandle& app, RunEvent& event)>;
+
+// Another instance of the program runs and took this launch's arguments over: the process has
+// nothing left to do and ends with code 0.
+struct HandedOver {};
 
 class AppBuilder {
 public:
@@ -94,7 +102,7 @@ public:
     AppBuilder& set_setup_hook(SetupHook hook);
 
 private:
-    friend Result<AppHandle> build_app(AppBuilder builder, AppContext context);
+    friend Result<std::variant<AppHandle, HandedOver>> build_app(AppBuilder builder, AppContext context);
     PlatformFactory platform_;
     std::vector<Plugin> plugins_;
     std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
@@ -102,12 +110,13 @@ private:
     SetupHook setup_;
 };
 
-// Opens the platform, sets the plugins up in order and wires pages to the dispatcher.
-Result<AppHandle> build_app(AppBuilder builder, AppContext context);
+// Opens the platform, sets the plugins up in order and wires pages to the dispatcher; or stops
+// once a plugin hands the launch over to the running instance.
+Result<std::variant<AppHandle, HandedOver>> build_app(AppBuilder builder, AppContext context);
 
 // Runs the event loop on this thread until an exit request is let through; returns its code.
 // An error from the setup hook is fatal: "Failed to setup app: error encountered during
-// setup hook: " and the reason on standard error, exit code 1.
+// setup hook: " and the reason on standard error; the loop then ends at once with code 1.
 int run_app(const AppHandle& app, RunEventHandler on_event);
 
 // Asks the event loop to end with `code`.

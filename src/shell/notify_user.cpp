@@ -7,9 +7,8 @@
 namespace vistrel::shell {
 
 void notify_user(const AppHandle& app, std::string_view target, const std::string& title, const std::string& body) {
-    if (auto* notifications = app.notifications())
-        shell::log_if_failed(notifications->show_notification(title, body), target,
-                       fmt::format("notificação \"{}\" não exibida", title));
+    shell::log_if_failed(app.notifications().show_notification(title, body), target,
+                         fmt::format("notificação \"{}\" não exibida", title));
 }
 
 }  // namespace vistrel::shell

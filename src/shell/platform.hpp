@@ -181,9 +181,9 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     // Blocks the calling (non-main) thread until the dialog closes; nothing when dismissed.
-    virtual std::optional<SaveDialogAnswer> save_file_dialog(const std::string& title,
-                                                             const std::string& suggested_name,
-                                                             const SaveDialogFilter& filter) = 0;
+    virtual Result<std::optional<SaveDialogAnswer>> save_file_dialog(const std::string& title,
+                                                                     const std::string& suggested_name,
+                                                                     const SaveDialogFilter& filter) = 0;
 };
 
 class Opener {
@@ -210,7 +210,8 @@ public:
     virtual Result<bool> acquire(const std::string& identifier, Callback on_second_instance) = 0;
 };
 
-// Every facility of one backend. A facility not set up is absent.
+// Every facility of one backend. A facility not set up is absent; the application built on it
+// stands in for the absent desktop ones (shell/absent_facilities.hpp).
 struct Platform {
     std::unique_ptr<EventLoop> loop;
     std::unique_ptr<WindowSystem> windows;

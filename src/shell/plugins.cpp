@@ -1,8 +1,5 @@
 #include "shell/plugins.hpp"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "common/user_dirs.hpp"
 #include "log/log.hpp"
 
@@ -52,8 +49,8 @@ Plugin init_single_instance_plugin(SecondInstanceCallback on_second_instance) {
                           return fail(first.error());
                       }
                       if (!*first) {
-                          std::fflush(stdout);
-                          std::exit(0);
+                          setup.handed_over = true;
+                          return {};
                       }
                       setup.active.single_instance = std::move(facility);
                       return {};

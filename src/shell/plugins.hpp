@@ -21,7 +21,8 @@ Plugin init_logging_plugin(LoggingSettings settings);
 
 using SecondInstanceCallback =
     std::function<void(const AppHandle& app, std::vector<std::string> args, std::string cwd)>;
-// A second launch hands its arguments over and ends this process with code 0.
+// A second launch hands its arguments over to the running instance and stops the build there
+// (build_app answers HandedOver).
 Plugin init_single_instance_plugin(SecondInstanceCallback on_second_instance);
 
 Plugin init_global_shortcut_plugin();

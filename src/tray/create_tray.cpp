@@ -11,13 +11,12 @@
 namespace vistrel::tray {
 
 Result<void> create_tray(const shell::AppHandle& app) {
-    auto* tray = app.tray();
-    if (!tray) return fail("bandeja do sistema indisponível");
-    auto built = tray->create_tray(std::string(kTrayId), tray_icon_pixels(), std::string(kTrayTooltip),
+    auto& tray = app.tray();
+    auto built = tray.create_tray(std::string(kTrayId), tray_icon_pixels(), std::string(kTrayTooltip),
                                    first_tray_menu(),
                                    [app](const shell::TrayIconEvent& event) { on_tray_icon_event(app, event); });
     if (!built) return built;
-    tray->add_menu_handler([app](const std::string& item_id) { on_tray_menu_event(app, item_id); });
+    tray.add_menu_handler([app](const std::string& item_id) { on_tray_menu_event(app, item_id); });
     return {};
 }
 

@@ -22,17 +22,17 @@ std::vector<shell::TrayMenuItem> update_menu(std::string_view version) {
 }
 
 void install_update_menu(const shell::AppHandle& app, const updater::UpdateAvailable& update) {
-    auto* tray = app.tray();
+    auto& tray = app.tray();
     const std::string id(kTrayId);
-    if (!tray || !tray->find_tray_by_id(id)) return;
+    if (!tray.find_tray_by_id(id)) return;
     // The backend builds the entries and the menu while it takes them over.
-    if (!tray->set_tray_menu(id, update_menu(update.version))) {
+    if (!tray.set_tray_menu(id, update_menu(update.version))) {
         log::error(log::kTray, "tray: falha ao criar menu de atualização");
         return;
     }
-    shell::log_if_failed(tray->set_tray_tooltip(id, fmt::format("Vistrel \u2014 Atualização v{} disponível!", update.version)),
+    shell::log_if_failed(tray.set_tray_tooltip(id, fmt::format("Vistrel \u2014 Atualização v{} disponível!", update.version)),
                    log::kTray, "tray: falha ao definir tooltip");
-    tray->add_menu_handler([link = update.link, app](const std::string& item_id) { on_update_menu_event(link, app, item_id); });
+    tray.add_menu_handler([link = update.link, app](const std::string& item_id) { on_update_menu_event(link, app, item_id); });
 }
 
 void on_update_menu_event(const std::string& link, const shell::AppHandle& app, std::string_view item_id) {
@@ -45,8 +45,7 @@ void on_update_menu_event(const std::string& link, const shell::AppHandle& app, 
 
 shell::Task<void> open_download_page(shell::AppHandle app, std::string link) {
     if (!updater::is_web_link(link)) co_return;
-    if (auto* opener = app.opener())
-        shell::log_if_failed(opener->open_url(link), log::kTray, "open_download_page: falha ao abrir a página de download");
+    shell::log_if_failed(app.opener().open_url(link), log::kTray, "open_download_page: falha ao abrir a página de download");
 }
 
 }  // namespace vistrel::tray

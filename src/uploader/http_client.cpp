@@ -53,8 +53,8 @@ Result<HeaderList> header_list(const std::vector<HttpHeader>& headers) {
     append("accept: */*");
     append("Expect:");  // no 100-continue round trip before the body
     for (const auto& header : headers) {
-        if (!is_valid_header_name(header.name)) return fail("Invalid header name");
-        if (!is_valid_header_value(header.value)) return fail(fmt::format("Invalid value for header {}", header.name));
+        if (!is_valid_header_name(header.name)) return fail("Nome de cabeçalho inválido");
+        if (!is_valid_header_value(header.value)) return fail(fmt::format("Valor inválido para o cabeçalho {}", header.name));
         append(header.name + ": " + header.value);
     }
     return list;

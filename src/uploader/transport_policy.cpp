@@ -32,7 +32,7 @@ Result<Transport> check_transport(std::string_view url) {
     if (parsed->scheme == "https") return Transport::encrypted;
     if (parsed->scheme != "http") return fail(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
     if (is_loopback_host(parsed->host)) return Transport::plain_loopback;
-    return fail("Plain HTTP is only allowed to a loopback address");
+    return fail("HTTP sem TLS só é permitido para um endereço de loopback");
 }
 
 }  // namespace vistrel::uploader

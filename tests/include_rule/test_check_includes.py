@@ -7,9 +7,9 @@ import tempfile
 import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-includes.py"
-spec = importlib.util.spec_from_file_location("check_includes", SCRIPT)
-check_includes = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_includes)
+_loader = importlib.util.spec_from_file_location("check_includes", SCRIPT)
+check_includes = importlib.util.module_from_spec(_loader)
+_loader.loader.exec_module(check_includes)
 
 GRAPH = ["app — top", "outer/inner — a module inside", "              another's folder", "left  right — side by side",
          "outer — below"]

@@ -480,7 +480,7 @@ Result<void> TestClipboard::write_image(const RgbaPixels& value) {
     return {};
 }
 
-std::optional<SaveDialogAnswer> TestDialogs::save_file_dialog(const std::string& title,
+Result<std::optional<SaveDialogAnswer>> TestDialogs::save_file_dialog(const std::string& title,
                                                               const std::string& suggested_name,
                                                               const SaveDialogFilter& filter) {
     std::function<void()> during;
@@ -568,7 +568,7 @@ TestApp::TestApp(std::function<void(AppBuilder&)> configure, AppContext context)
     if (configure) configure(builder);
     auto built = build_app(std::move(builder), std::move(context));
     if (!built) throw std::runtime_error(built.error());
-    app_ = std::move(built.value());
+    app_ = std::get<AppHandle>(std::move(built.value()));
     std::promise<void> ready;
     auto started = ready.get_future();
     loop_thread_ = std::thread([this, &ready] {

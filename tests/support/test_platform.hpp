@@ -211,8 +211,9 @@ public:
 
 class TestDialogs : public Dialogs {
 public:
-    std::optional<SaveDialogAnswer> save_file_dialog(const std::string& title, const std::string& suggested_name,
-                                                     const SaveDialogFilter& filter) override;
+    Result<std::optional<SaveDialogAnswer>> save_file_dialog(const std::string& title,
+                                                             const std::string& suggested_name,
+                                                             const SaveDialogFilter& filter) override;
     mutable std::mutex mutex;
     std::optional<SaveDialogAnswer> answer;  // what the user picks; nothing = dismissed
     std::function<void()> while_open;        // runs while the dialog is "open"

@@ -17,10 +17,9 @@ shell::Json get_config(const shell::AppHandle&) {
 }
 
 shell::Task<Result<Json>> save_config(shell::AppHandle app, config::Config data) {
-    if (shell::Autostart* autostart = app.autostart()) {
-        // The file's value is applied again at the next start, so a failed switch is not reported.
-        static_cast<void>(data.startWithWindows ? autostart->enable_autostart() : autostart->disable_autostart());
-    }
+    auto& autostart = app.autostart();
+    // The file's value is applied again at the next start, so a failed switch is not reported.
+    static_cast<void>(data.startWithWindows ? autostart.enable_autostart() : autostart.disable_autostart());
     if (auto written = config::save_config_file(data); !written) co_return fail(written.error());
     co_return Json{{"success", true}};
 }
@@ -30,9 +29,7 @@ shell::Json get_version() { return Json(std::string(manifest::kVersion)); }
 shell::Task<Result<Json>> open_site(shell::AppHandle app) {
     auto deployment = uploader::load_deployment();
     if (!deployment) co_return fail(deployment.error());
-    shell::Opener* opener = app.opener();
-    if (opener == nullptr) co_return fail("URL opening is not available");
-    if (auto opened = opener->open_url(deployment->base_url); !opened) co_return fail(opened.error());
+    if (auto opened = app.opener().open_url(deployment->base_url); !opened) co_return fail(opened.error());
     co_return Json(nullptr);
 }
 

@@ -6,7 +6,6 @@
 #include "commands/sharing/badge_window.hpp"
 #include "commands/sharing/result_notification.hpp"
 #include "commands/sharing/sharing_commands.hpp"
-#include "commands/sharing/system_clipboard.hpp"
 #include "config/config_file.hpp"
 #include "image/image_decoder.hpp"
 #include "uploader/image_data_url.hpp"
@@ -35,10 +34,8 @@ Result<void> place_image_on_clipboard(const shell::AppHandle& app, const std::st
     if (!bytes) return fail(bytes.error());
     auto image = image::decode_image(*bytes, capture_size_limit(app));
     if (!image) return fail(image.error());
-    auto clipboard = system_clipboard(app);
-    if (!clipboard) return fail(clipboard.error());
     const shell::RgbaPixels pixels{image->width(), image->height(), std::move(*image).take_pixels()};
-    return (*clipboard)->write_image(pixels);
+    return app.clipboard().write_image(pixels);
 }
 
 }  // namespace

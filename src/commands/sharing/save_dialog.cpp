@@ -18,11 +18,9 @@ std::string suggested_file_name(std::uint64_t request_time_ms) {
 
 Result<std::optional<shell::SaveDialogAnswer>> show_save_dialog(const shell::AppHandle& app,
                                                                 std::uint64_t request_time_ms) {
-    auto* dialogs = app.dialogs();
-    if (!dialogs) return fail("Diálogo de arquivos indisponível");
     try {
-        return dialogs->save_file_dialog("Salvar Screenshot", suggested_file_name(request_time_ms),
-                                         shell::SaveDialogFilter{"Imagens PNG", {"png"}});
+        return app.dialogs().save_file_dialog("Salvar Screenshot", suggested_file_name(request_time_ms),
+                                              shell::SaveDialogFilter{"Imagens PNG", {"png"}});
     } catch (const std::exception& failure) {
         return fail(failure.what());
     }

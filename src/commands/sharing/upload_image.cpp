@@ -6,7 +6,6 @@
 #include "commands/sharing/badge_window.hpp"
 #include "commands/sharing/result_notification.hpp"
 #include "commands/sharing/sharing_commands.hpp"
-#include "commands/sharing/system_clipboard.hpp"
 #include "config/config_file.hpp"
 #include "log/log.hpp"
 #include "uploader/image_data_url.hpp"
@@ -31,8 +30,7 @@ shell::Task<Result<shell::Json>> upload_and_share(shell::AppHandle app, std::str
     auto link = uploader::share_link(*response, settings.agentMode);
     if (!link) co_return fail(link.error());
     if (settings.copyLinkAfterUpload) {
-        auto clipboard = system_clipboard(app);
-        auto copied = clipboard ? (*clipboard)->write_text(*link) : Result<void>(fail(clipboard.error()));
+        auto copied = app.clipboard().write_text(*link);
         if (!copied) {
             // The page is gone and the badge can only say that it failed: the log keeps the link.
             log::error(log::kCommands, fmt::format("upload_image: link {:?} não copiado: {}", *link, copied.error()));

@@ -56,16 +56,13 @@ std::string hotkeys_tooltip(const std::optional<std::string>& primary) {
 }  // namespace
 
 void register_hotkeys(const shell::AppHandle& app) {
-    std::optional<std::string> primary;
-    if (auto* hotkeys = app.hotkeys()) {
-        primary = register_primary_hotkey(app, *hotkeys);
-        register_fallback_hotkey(app, *hotkeys);
-    }
+    const auto primary = register_primary_hotkey(app, app.hotkeys());
+    register_fallback_hotkey(app, app.hotkeys());
 
     // The fallback is named whether or not its registration succeeded.
     const std::string tray_id(tray::kTrayId);
-    if (auto* tray = app.tray(); tray && tray->find_tray_by_id(tray_id))
-        shell::log_if_failed(tray->set_tray_tooltip(tray_id, hotkeys_tooltip(primary)), log::kShell,
+    if (auto& tray = app.tray(); tray.find_tray_by_id(tray_id))
+        shell::log_if_failed(tray.set_tray_tooltip(tray_id, hotkeys_tooltip(primary)), log::kShell,
                        "setup: falha ao definir tooltip");
 
     if (!primary)

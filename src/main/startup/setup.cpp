@@ -22,11 +22,10 @@ namespace {
 void log_step(std::string_view message) { log::info(log::kShell, message); }
 
 void apply_start_at_login(const shell::AppHandle& app) {
-    auto* autostart = app.autostart();
-    if (!autostart) return;
+    auto& autostart = app.autostart();
     // Both directions are asked for on every start; the entry may already be as wanted.
-    const auto applied = config::load_config().startWithWindows ? autostart->enable_autostart()
-                                                                : autostart->disable_autostart();
+    const auto applied = config::load_config().startWithWindows ? autostart.enable_autostart()
+                                                                : autostart.disable_autostart();
     shell::log_if_failed(applied, log::kShell, "setup: falha ao aplicar autostart");
 }
 

@@ -13,11 +13,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
     const std::string root = std::string(kPageOrigin) + "/";
     if (uri.compare(0, root.size(), root) != 0) {
-        finish_with_text(request, 404, "unknown host");
+        finish_with_text(request, 404, "host desconhecido");
         return;
     }
     if (!serve_page) {
-        finish_with_text(request, 500, "no page table");
+        finish_with_text(request, 500, "sem tabela de páginas");
         return;
     }
     const char* path = webkit_uri_scheme_request_get_path(request);

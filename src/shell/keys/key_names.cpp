@@ -113,7 +113,7 @@ const KeyName* find_key(std::string_view text) {
 }
 
 Result<Shortcut> parse_global_shortcut(std::string_view text) {
-    if (trim(text).empty()) return fail("empty shortcut");
+    if (trim(text).empty()) return fail("atalho vazio");
     Shortcut shortcut;
     bool have_key = false;
     std::size_t start = 0;
@@ -121,18 +121,18 @@ Result<Shortcut> parse_global_shortcut(std::string_view text) {
         const std::size_t plus = std::min(text.find('+', start), text.size());
         const std::string_view part = trim(text.substr(start, plus - start));
         start = plus + 1;
-        if (part.empty()) return fail(fmt::format("shortcut \"{}\" has an empty part", text));
+        if (part.empty()) return fail(fmt::format("o atalho \"{}\" tem uma parte vazia", text));
         if (auto modifier = find_modifier(part)) {
             shortcut.modifiers |= *modifier;
             continue;
         }
         const KeyName* key = find_key(part);
-        if (!key) return fail(fmt::format("unknown key name \"{}\" in shortcut \"{}\"", part, text));
-        if (have_key) return fail(fmt::format("shortcut \"{}\" has more than one key", text));
+        if (!key) return fail(fmt::format("nome de tecla desconhecido \"{}\" no atalho \"{}\"", part, text));
+        if (have_key) return fail(fmt::format("o atalho \"{}\" tem mais de uma tecla", text));
         shortcut.key = key->name;
         have_key = true;
     }
-    if (!have_key) return fail(fmt::format("shortcut \"{}\" has no key", text));
+    if (!have_key) return fail(fmt::format("o atalho \"{}\" não tem tecla", text));
     return shortcut;
 }
 

@@ -113,7 +113,7 @@ def case_tray(session, home):
     probe.expect("menu-handlers", "ok")
     probe.expect("tray", "ok")
     probe.expect("find main-tray", "ok true")
-    probe.expect_error("tray", "already exists")
+    probe.expect_error("tray", "já existe")
 
     # Embedded: the probe's icon window sits inside the tray host's window tree.
     icon = embedded_icon(session, panel, "desktop_probe")
@@ -137,7 +137,7 @@ def case_tray(session, home):
     probe.take_events(["menu A do_update", "menu B do_update"])
 
     probe.expect("tooltip main-tray|Vistrel — PrintScreen ou Ctrl+Shift+S", "ok")
-    probe.expect_error("tooltip other-tray|Vistrel", "no tray icon")
+    probe.expect_error("tooltip other-tray|Vistrel", "nenhum ícone de bandeja")
     probe.expect_error("update-menu-of-nothing", "unknown command")
 
 
@@ -180,10 +180,10 @@ def case_tray_status_notifier(session, home):
 def case_hotkeys(session, home):
     probe = Probe(session)
     probe.expect("registered PrintScreen", "ok false")
-    probe.expect_error("hotkey Print", "unknown key name")
+    probe.expect_error("hotkey Print", "nome de tecla desconhecido")
     probe.expect("hotkey PrintScreen", "ok")
     probe.expect("registered printscreen", "ok true")
-    probe.expect_error("hotkey PrintScreen", "already registered")
+    probe.expect_error("hotkey PrintScreen", "já está registrado")
 
     # One stroke: the press on the main thread, the release from another thread.
     session.run("xdotool", "key", "Print")
@@ -224,7 +224,7 @@ def case_hotkeys(session, home):
     holder = session.spawn([HELPER, "grab", "k", "ctrl", "alt"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                            text=True)
     check(holder.stdout.readline().strip() == "grabbed", "the helper could not take Ctrl+Alt+K")
-    probe.expect_error("hotkey Ctrl+Alt+K", "held by another program")
+    probe.expect_error("hotkey Ctrl+Alt+K", "em uso por outro programa")
     probe.expect("registered Ctrl+Alt+K", "ok false")
     holder.stdin.close()
     holder.wait(timeout=WAIT)
@@ -340,7 +340,7 @@ def case_clipboard(session, home):
     check("image/png" in targets, f"offered targets {targets}")
     check(decode_png_rgba(clipboard(session, "image/png")) == (width, height, pixels), "the image read back differs")
 
-    probe.expect_error(f"image {raw} 4 4", "RGBA needs 64")
+    probe.expect_error(f"image {raw} 4 4", "RGBA exige 64")
     probe.expect("text again", "ok")
     check("image/png" not in clipboard(session, "TARGETS").decode().split(), "the image is still offered")
     check(clipboard(session, "UTF8_STRING").decode() == "again", "the text did not replace the image")
@@ -402,8 +402,8 @@ def case_opener(session, home):
     probe.expect("open " + url, "ok")
     opened = wait_until(lambda: os.path.exists(record) and open(record).read(), "the handler to start")
     check(opened == url + "\n", f"the handler got {opened!r}")
-    probe.expect_error("open semhandler://exemplo", "cannot open")
-    probe.expect_error("open não é um endereço", "is not a URL")
+    probe.expect_error("open semhandler://exemplo", "não foi possível abrir")
+    probe.expect_error("open não é um endereço", "não é uma URL")
 
 
 # ---------------------------------------------------------------- autostart

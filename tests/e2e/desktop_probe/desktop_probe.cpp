@@ -114,7 +114,9 @@ std::string run(Platform& platform, const std::string& command, const std::strin
     }
     if (command == "save") {
         auto [title, name] = two_parts(rest);
-        auto answer = platform.dialogs->save_file_dialog(title, name, {"Imagens PNG", {"png"}});
+        auto asked = platform.dialogs->save_file_dialog(title, name, {"Imagens PNG", {"png"}});
+        if (!asked) return "reply error " + asked.error();
+        const auto& answer = *asked;
         if (!answer) return "reply ok none";
         return std::string("reply ok ") + (answer->kind == SaveDialogAnswer::Kind::Path ? "path " : "url ") +
                answer->value;

@@ -63,6 +63,7 @@ class Lifecycle(unittest.TestCase):
                 launch = program.second_launch(*args)
                 self.assertEqual(launch.returncode, 0, launch.stderr)
                 self.assertEqual(launch.stdout, "", "the second start did more than hand over")
+                self.assertEqual(launch.stderr, "", "the second start ended with a word")
                 program.wait_for_log(FAST_PATH)
                 program.wait_for_log(SHOWN)
 

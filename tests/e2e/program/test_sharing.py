@@ -199,7 +199,7 @@ class SharingTest(unittest.TestCase):
         self.select("upload")
         self.badge_shows(BADGE_UPLOAD_FAILED)
         self.program.wait_for_log(r'upload_image: link "https://share.invalid/s/a\\x00b" não copiado: '
-                                  r'the text holds a NUL byte or is not valid UTF-8$')
+                                  r'o texto contém um byte NUL ou não é UTF-8 válido$')
         self.notifications.barrier()
         self.assertEqual(self.notifications.new(), [])
 

@@ -138,11 +138,13 @@ int main() {
     const char* id = std::getenv("VISTREL_PROBE_ID");
     shell::AppContext context{"Probe", "0.0.1", id ? id : "com.vistrel.probe", &probe::serve_probe_page,
                               &probe_admits, probe_icon()};
-    auto app = shell::build_app(std::move(builder), std::move(context));
-    if (!app) {
-        std::fprintf(stderr, "erro fatal ao iniciar Vistrel: %s\n", app.error().c_str());
+    auto built = shell::build_app(std::move(builder), std::move(context));
+    if (!built) {
+        std::fprintf(stderr, "erro fatal ao iniciar Vistrel: %s\n", built.error().c_str());
         return 1;
     }
+    const auto* app = std::get_if<shell::AppHandle>(&built.value());
+    if (!app) return 0;  // handed over to the running probe
     const int code = shell::run_app(*app, [](const shell::AppHandle&, shell::RunEvent& event) {
         if (event.kind != shell::RunEvent::Kind::ExitRequested) return;
         probe::emit_line({{"kind", "exit-requested"}, {"code", event.exit_code ? Json(*event.exit_code) : Json()}});

@@ -115,15 +115,15 @@ TEST_P(DecodeBadInput, FailsWithAClearText) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, DecodeBadInput,
     ::testing::Values(
-        BadInput{"Empty", {}, "The image format could not be determined"},
-        BadInput{"PlainText", text("hello, world"), "The image format could not be determined"},
-        BadInput{"Jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}, "The image format JPEG is not supported"},
-        BadInput{"Gif", text("GIF89a\x01\x00\x01\x00"), "The image format GIF is not supported"},
-        BadInput{"SignatureOnly", truncated(valid_png(), 8), "The PNG image could not be decoded"},
+        BadInput{"Empty", {}, "Não foi possível determinar o formato da imagem"},
+        BadInput{"PlainText", text("hello, world"), "Não foi possível determinar o formato da imagem"},
+        BadInput{"Jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}, "O formato de imagem JPEG não é suportado"},
+        BadInput{"Gif", text("GIF89a\x01\x00\x01\x00"), "O formato de imagem GIF não é suportado"},
+        BadInput{"SignatureOnly", truncated(valid_png(), 8), "Não foi possível decodificar a imagem PNG"},
         BadInput{"TruncatedInPixelData", truncated(valid_png(), valid_png().size() - 20),
-                 "The PNG image could not be decoded"},
+                 "Não foi possível decodificar a imagem PNG"},
         // Byte 16 lies inside IHDR (the width), so its CRC no longer matches.
-        BadInput{"CorruptHeader", with_flipped_byte(valid_png(), 16), "The PNG image could not be decoded"}),
+        BadInput{"CorruptHeader", with_flipped_byte(valid_png(), 16), "Não foi possível decodificar a imagem PNG"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 namespace {
@@ -184,15 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SizeCase{"AtThePixelLimit", rgb_png(20, 5), {16384, 100}, ""},
         SizeCase{"OnePixelRowOver", rgb_png(20, 6), {16384, 100},
-                 "The image is too large: 20 × 6 pixels (at most 16384 per side and 100 in all)"},
+                 "A imagem é grande demais: 20 × 6 pixels (no máximo 16384 por lado e 100 no total)"},
         SizeCase{"SideAtTheLimit", rgb_png(16384, 1), {}, ""},
         SizeCase{"WidthOver", rgb_png(16385, 1), {},
-                 "The image is too large: 16385 × 1 pixels (at most 16384 per side and 268435456 in all)"},
+                 "A imagem é grande demais: 16385 × 1 pixels (no máximo 16384 por lado e 268435456 no total)"},
         SizeCase{"HeightOver", rgb_png(1, 16385), {},
-                 "The image is too large: 1 × 16385 pixels (at most 16384 per side and 268435456 in all)"},
+                 "A imagem é grande demais: 1 × 16385 pixels (no máximo 16384 por lado e 268435456 no total)"},
         // A few bytes claiming 16384 × 16384 RGBA (1 GiB of pixels) are refused before any allocation.
         SizeCase{"HeaderClaimsAGibibyte", header_only_png(16384, 16384), {16384, 8'294'400},
-                 "The image is too large: 16384 × 16384 pixels (at most 16384 per side and 8294400 in all)"},
+                 "A imagem é grande demais: 16384 × 16384 pixels (no máximo 16384 por lado e 8294400 no total)"},
         SizeCase{"HeaderClaimsAWideStrip", header_only_png(1'000'000, 200), {},
-                 "The image is too large: 1000000 × 200 pixels (at most 16384 per side and 268435456 in all)"}),
+                 "A imagem é grande demais: 1000000 × 200 pixels (no máximo 16384 por lado e 268435456 no total)"}),
     [](const auto& info) { return std::string(info.param.name); });

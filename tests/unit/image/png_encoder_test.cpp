@@ -178,7 +178,7 @@ TEST(EncodePng, RefusesAnImageWithoutPixels) {
         ASSERT_TRUE(image);
         const auto png = encode_png(*image);
         ASSERT_FALSE(png);
-        EXPECT_NE(png.error().find("at least 1"), std::string::npos) << png.error();
+        EXPECT_NE(png.error().find("ao menos 1"), std::string::npos) << png.error();
     }
 }
 

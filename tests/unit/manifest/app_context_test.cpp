@@ -57,7 +57,7 @@ TEST(SemanticVersion, ParsesCoreWithOptionalPreReleaseAndBuild) {
                              "", "-1.2.0", "1.2.0 "}) {
         const auto parsed = manifest::parse_semantic_version(text);
         ASSERT_FALSE(parsed) << text;
-        EXPECT_EQ(parsed.error(), std::string("invalid semantic version: ") + text);
+        EXPECT_EQ(parsed.error(), std::string("versão semântica inválida: ") + text);
     }
 }
 

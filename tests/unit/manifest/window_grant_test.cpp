@@ -76,7 +76,7 @@ TEST(GlobPattern, RefusesMalformedPatterns) {
     for (const auto* pattern : {"[abc", "abc\\", "[z-a]", "[!"}) {
         const auto glob = manifest::GlobPattern::compile(pattern);
         ASSERT_FALSE(glob) << pattern;
-        EXPECT_TRUE(glob.error().starts_with("invalid pattern ")) << glob.error();
+        EXPECT_TRUE(glob.error().starts_with("padrão inválido ")) << glob.error();
     }
 }
 

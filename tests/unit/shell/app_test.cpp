@@ -5,6 +5,7 @@
 #include <future>
 
 #include "shell/command.hpp"
+#include "shell/plugins.hpp"
 #include "shell/thread.hpp"
 #include "support/test_platform.hpp"
 
@@ -34,7 +35,51 @@ Task<void> blocking_then_count(Runtime& runtime, std::shared_future<void> gate, 
     ++*done;
 }
 
+// A launch that finds the program already running.
+class RunningElsewhere final : public SingleInstance {
+public:
+    Result<bool> acquire(const std::string&, Callback) override { return false; }
+};
+
 }  // namespace
+
+TEST(App, ASecondLaunchStopsTheBuildAndSaysSo) {
+    vistrel::testing::TestFacilities fx;
+    auto offered = vistrel::testing::test_platform_factory(fx);
+    AppBuilder builder([offered]() -> Result<Platform> {
+        auto platform = offered();
+        if (platform) platform->single_instance = std::make_unique<RunningElsewhere>();
+        return platform;
+    });
+    bool later_plugin_set_up = false;
+    builder.add_plugin(init_single_instance_plugin([](const AppHandle&, std::vector<std::string>, std::string) {}))
+        .add_plugin(Plugin{"later", [&](PluginSetup&) -> Result<void> {
+                               later_plugin_set_up = true;
+                               return {};
+                           }});
+    auto built = build_app(std::move(builder), AppContext{"Vistrel", "1.2.0", "com.vistrel.desktop", {}, {}, {}});
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(*built));
+    EXPECT_FALSE(later_plugin_set_up);
+}
+
+TEST(App, AFailedSetupEndsTheRunWithCode1BeforeTheHandlerHearsAnything) {
+    vistrel::testing::TestFacilities fx;
+    AppBuilder builder(vistrel::testing::test_platform_factory(fx));
+    builder.set_setup_hook([](AppHandle) -> Result<void> { return fail("bandeja do sistema indisponível"); });
+    auto built = build_app(std::move(builder), AppContext{"Vistrel", "1.2.0", "com.vistrel.desktop", {}, {}, {}});
+    ASSERT_TRUE(built) << built.error();
+    int heard = 0;
+    ::testing::internal::CaptureStderr();
+    const int code = run_app(std::get<AppHandle>(*built), [&](const AppHandle&, RunEvent& event) {
+        ++heard;
+        event.prevent_exit();  // a handler that would hold every end back
+    });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Failed to setup app: error encountered during setup hook: bandeja do sistema indisponível\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(heard, 0);
+}
 
 TEST(App, ManagedStateIsFoundByType) {
     auto counter = std::make_shared<Counter>();

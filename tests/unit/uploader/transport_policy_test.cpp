@@ -47,7 +47,7 @@ TEST(TransportPolicy, HttpsAnywherePlainHttpOnlyToThisMachine) {
 
 TEST(TransportPolicy, RefusalOfPlainHttpSaysWhy) {
     EXPECT_EQ(check_transport("http://share.example.com/api/upload").error(),
-              "Plain HTTP is only allowed to a loopback address");
+              "HTTP sem TLS só é permitido para um endereço de loopback");
     EXPECT_EQ(check_transport("ftp://127.0.0.1/x").error(), "Unsupported protocol");
 }
 

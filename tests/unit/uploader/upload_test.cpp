@@ -202,7 +202,7 @@ TEST_F(Upload, PlainHttpCarriesTheKeyOnlyToThisMachine) {
     for (const std::string base : {"http://192.0.2.1", "http://share.example.com"}) {
         auto response = upload_screenshot(awkward_image(), base, kKey);
         ASSERT_FALSE(response.ok()) << base;
-        EXPECT_EQ(response.error(), "Erro de conexão: Plain HTTP is only allowed to a loopback address");
+        EXPECT_EQ(response.error(), "Erro de conexão: HTTP sem TLS só é permitido para um endereço de loopback");
     }
 }
 
@@ -242,7 +242,7 @@ TEST_F(Upload, HttpsTakesTheProxyFromTheEnvironmentPlainLoopbackNever) {
 TEST_F(Upload, KeyThatIsNoHeaderValueIsRefusedBeforeSending) {
     auto response = upload_screenshot(awkward_image(), service().https_url(), "abc\r\nX-Injected: 1");
     ASSERT_FALSE(response.ok());
-    EXPECT_EQ(response.error(), "Erro de conexão: Invalid value for header X-API-Key");
+    EXPECT_EQ(response.error(), "Erro de conexão: Valor inválido para o cabeçalho X-API-Key");
     EXPECT_TRUE(service().requests().empty());
 }
 

@@ -33,7 +33,7 @@ Result<void> take_clipboard(std::unique_ptr<Offer> offer) {
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     const bool taken = gtk_clipboard_set_with_data(clipboard, entries, count, on_request, on_clear, offer.get());
     gtk_target_table_free(entries, count);
-    if (!taken) return fail("the clipboard could not be taken");
+    if (!taken) return fail("não foi possível tomar o clipboard");
     offer.release();  // now the clipboard's, freed by on_clear
     return {};
 }
@@ -44,7 +44,7 @@ public:
 
     Result<void> write_text(const std::string& text) override {
         if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
-            return fail("the text holds a NUL byte or is not valid UTF-8");
+            return fail("o texto contém um byte NUL ou não é UTF-8 válido");
         auto offer = std::make_unique<Offer>();
         offer->text = text;
         return run_on_main_thread(loop_, [&] { return take_clipboard(std::move(offer)); });

@@ -68,11 +68,13 @@ class GtkDialogs final : public Dialogs {
 public:
     explicit GtkDialogs(EventLoop& loop) : loop_(loop) {}
 
-    std::optional<SaveDialogAnswer> save_file_dialog(const std::string& title, const std::string& suggested_name,
-                                                     const SaveDialogFilter& filter) override {
+    Result<std::optional<SaveDialogAnswer>> save_file_dialog(const std::string& title,
+                                                             const std::string& suggested_name,
+                                                             const SaveDialogFilter& filter) override {
         auto answer = run_on_main_thread(loop_, [&] { return run_save_dialog(loop_, title, suggested_name, filter); });
         // The loop has stopped: the program is ending and no dialog was shown.
-        return answer ? *answer : std::nullopt;
+        if (!answer) return std::optional<SaveDialogAnswer>();
+        return *answer;
     }
 
 private:

@@ -29,10 +29,10 @@ public:
     Result<void> create_tray(const std::string& id, const RgbaPixels& image, const std::string& tooltip,
                              const std::vector<TrayMenuItem>& menu, IconHandler on_icon) override {
         return run_on_main_thread(loop_, [&]() -> Result<void> {
-            if (find(id)) return fail(fmt::format("tray icon \"{}\" already exists", id));
+            if (find(id)) return fail(fmt::format("o ícone de bandeja \"{}\" já existe", id));
             // Checked now, so that a bad image fails here and not when the icon moves over.
             if (auto pixbuf = pixbuf_from_rgba(image); !pixbuf)
-                return fail(fmt::format("tray icon \"{}\": {}", id, pixbuf.error()));
+                return fail(fmt::format("ícone de bandeja \"{}\": {}", id, pixbuf.error()));
             auto icon = std::make_unique<Icon>();
             icon->id = id;
             icon->content = {image, tooltip, menu};
@@ -56,7 +56,7 @@ public:
     Result<void> set_tray_tooltip(const std::string& id, const std::string& tooltip) override {
         return run_on_main_thread(loop_, [&]() -> Result<void> {
             Icon* icon = find(id);
-            if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
+            if (!icon) return fail(fmt::format("nenhum ícone de bandeja \"{}\"", id));
             icon->content.tooltip = tooltip;
             if (icon->view) icon->view->show_tooltip(tooltip);
             return {};
@@ -66,7 +66,7 @@ public:
     Result<void> set_tray_menu(const std::string& id, const std::vector<TrayMenuItem>& menu) override {
         return run_on_main_thread(loop_, [&]() -> Result<void> {
             Icon* icon = find(id);
-            if (!icon) return fail(fmt::format("no tray icon \"{}\"", id));
+            if (!icon) return fail(fmt::format("nenhum ícone de bandeja \"{}\"", id));
             icon->content.menu = menu;
             if (icon->view) icon->view->show_menu(menu);
             return {};

@@ -23,14 +23,14 @@ struct NotifyContext {
 };
 
 Result<void> show_now(const std::string& title, const std::string& body) {
-    if (!notify_is_initted()) return fail("notifications could not be set up");
+    if (!notify_is_initted()) return fail("não foi possível preparar as notificações");
     NotifyNotification* notification =
         notify_notification_new(title.c_str(), plain_text_body(body).c_str(), "vistrel");
     GError* error = nullptr;
     const bool shown = notify_notification_show(notification, &error);
     g_object_unref(notification);
     if (shown) return {};
-    std::string reason = error ? error->message : "unknown failure";
+    std::string reason = error ? error->message : "falha desconhecida";
     g_clear_error(&error);
     return fail(reason);
 }

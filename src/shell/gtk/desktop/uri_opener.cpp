@@ -12,12 +12,12 @@ public:
         gchar* scheme = g_uri_parse_scheme(url.c_str());
         const bool has_scheme = scheme != nullptr;
         g_free(scheme);
-        if (!has_scheme) return fail(fmt::format("\"{}\" is not a URL", url));
+        if (!has_scheme) return fail(fmt::format("\"{}\" não é uma URL", url));
         GError* error = nullptr;
         if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return {};
-        std::string reason = error ? error->message : "unknown failure";
+        std::string reason = error ? error->message : "falha desconhecida";
         g_clear_error(&error);
-        return fail(fmt::format("cannot open {}: {}", url, reason));
+        return fail(fmt::format("não foi possível abrir {}: {}", url, reason));
     }
 };
 

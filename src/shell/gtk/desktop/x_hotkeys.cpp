@@ -41,7 +41,7 @@ public:
 
     Result<void> register_global_shortcut(const Shortcut& shortcut, Handler handler) override {
         const KeyName* key = find_key(shortcut.key);
-        if (!key) return fail(fmt::format("unknown key name \"{}\"", shortcut.key));
+        if (!key) return fail(fmt::format("nome de tecla desconhecido \"{}\"", shortcut.key));
         const Shortcut canonical{shortcut.modifiers, key->name};
         return run_on_main_thread(loop_, [&]() -> Result<void> { return grab(canonical, key->x_keysym, std::move(handler)); });
     }
@@ -69,7 +69,7 @@ private:
     Result<void> attach() {
         if (display_) return {};
         GdkDisplay* gdk_display = gdk_display_get_default();
-        if (!gdk_display || !GDK_IS_X11_DISPLAY(gdk_display)) return fail("global hotkeys need an X11 display");
+        if (!gdk_display || !GDK_IS_X11_DISPLAY(gdk_display)) return fail("atalhos globais exigem um display X11");
         gdk_display_ = gdk_display;
         display_ = GDK_DISPLAY_XDISPLAY(gdk_display);
         root_ = DefaultRootWindow(display_);
@@ -92,10 +92,10 @@ private:
 
     Result<void> grab(const Shortcut& shortcut, const std::string& keysym_name, Handler handler) {
         if (auto attached = attach(); !attached) return attached;
-        if (is_registered(shortcut)) return fail(fmt::format("{} is already registered", shortcut_text(shortcut)));
+        if (is_registered(shortcut)) return fail(fmt::format("{} já está registrado", shortcut_text(shortcut)));
         const KeySym keysym = XStringToKeysym(keysym_name.c_str());
         const KeyCode keycode = keysym == NoSymbol ? 0 : XKeysymToKeycode(display_, keysym);
-        if (!keycode) return fail(fmt::format("the key {} is not on this keyboard", shortcut.key));
+        if (!keycode) return fail(fmt::format("a tecla {} não existe neste teclado", shortcut.key));
         const unsigned modifiers = x_modifiers(shortcut.modifiers);
 
         // GDK's error trap is a temporary X error handler plus a sync, so a refusal
@@ -109,8 +109,8 @@ private:
             ungrab(keycode, modifiers);
             gdk_x11_display_error_trap_pop_ignored(gdk_display_);
             if (error == BadAccess)
-                return fail(fmt::format("{} is already held by another program", shortcut_text(shortcut)));
-            return fail(fmt::format("{} cannot be registered (X error {})", shortcut_text(shortcut), error));
+                return fail(fmt::format("{} já está em uso por outro programa", shortcut_text(shortcut)));
+            return fail(fmt::format("{} não pôde ser registrado (erro X {})", shortcut_text(shortcut), error));
         }
         std::lock_guard lock(mutex_);
         grabs_.push_back({shortcut, keycode, modifiers, std::move(handler)});

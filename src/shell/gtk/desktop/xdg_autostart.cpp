@@ -51,7 +51,7 @@ std::string string_value(std::string_view text) {
 
 Result<fs::path> entry_path() {
     const fs::path config = user_config_dir();
-    if (config.empty()) return fail("no user configuration folder (neither XDG_CONFIG_HOME nor HOME is set)");
+    if (config.empty()) return fail("sem pasta de configuração do usuário (nem XDG_CONFIG_HOME nem HOME definidos)");
     return config / "autostart" / "vistrel.desktop";
 }
 
@@ -63,7 +63,7 @@ Error system_error(std::string_view what, const fs::path& path, int code) {
 Result<void> write_file_atomically(const fs::path& path, std::string_view text) {
     const fs::path temporary = fs::path(path).concat(fmt::format(".{}.tmp", ::getpid()));
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return system_error("cannot create", temporary, errno);
+    if (fd < 0) return system_error("não foi possível criar", temporary, errno);
     std::size_t written = 0;
     while (written < text.size()) {
         const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
@@ -72,19 +72,19 @@ Result<void> write_file_atomically(const fs::path& path, std::string_view text) 
             const int code = errno;
             ::close(fd);
             ::unlink(temporary.c_str());
-            return system_error("cannot write", temporary, code);
+            return system_error("não foi possível gravar", temporary, code);
         }
         written += static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
-        return system_error("cannot write", temporary, code);
+        return system_error("não foi possível gravar", temporary, code);
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
-        return system_error("cannot replace", path, code);
+        return system_error("não foi possível substituir", path, code);
     }
     return {};
 }
@@ -111,12 +111,12 @@ XdgAutostart::XdgAutostart(fs::path executable) : executable_(std::move(executab
 
 Result<void> XdgAutostart::enable_autostart() {
     if (executable_.empty() || !executable_.is_absolute())
-        return fail("the program's own path is unknown, so it cannot be started at login");
+        return fail("o caminho do próprio programa é desconhecido; não é possível iniciá-lo com a sessão");
     auto path = entry_path();
     if (!path) return fail(path.error());
     std::error_code error;
     fs::create_directories(path->parent_path(), error);
-    if (error) return fail(fmt::format("cannot create {}: {}", path->parent_path().string(), error.message()));
+    if (error) return fail(fmt::format("não foi possível criar {}: {}", path->parent_path().string(), error.message()));
     return write_file_atomically(*path, autostart_entry_text(executable_));
 }
 
@@ -125,7 +125,7 @@ Result<void> XdgAutostart::disable_autostart() {
     if (!path) return fail(path.error());
     std::error_code error;
     fs::remove(*path, error);  // an absent entry is already the wanted state
-    if (error) return fail(fmt::format("cannot remove {}: {}", path->string(), error.message()));
+    if (error) return fail(fmt::format("não foi possível remover {}: {}", path->string(), error.message()));
     return {};
 }
 
@@ -135,7 +135,7 @@ Result<bool> XdgAutostart::is_autostart_enabled() {
     std::error_code error;
     const bool present = fs::is_regular_file(*path, error);
     if (error && error != std::errc::no_such_file_or_directory)
-        return fail(fmt::format("cannot read {}: {}", path->string(), error.message()));
+        return fail(fmt::format("não foi possível ler {}: {}", path->string(), error.message()));
     return present;
 }
 

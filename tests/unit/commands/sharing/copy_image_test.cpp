@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "clipboard unavailable"},
         // The one monitor is 64 × 48: a picture of more than twice its pixels is no capture.
         CopyFailureCase{"MorePixelsThanTwiceTheMonitor", png_data_url(png_of(97, 64, test_pixels(97, 64))), false,
-                        "The image is too large: 97 × 64 pixels (at most 16384 per side and 6144 in all)"}),
+                        "A imagem é grande demais: 97 × 64 pixels (no máximo 16384 por lado e 6144 no total)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

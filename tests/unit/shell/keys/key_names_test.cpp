@@ -58,17 +58,17 @@ TEST_P(IsRefused, WithAnErrorText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, IsRefused,
-    ::testing::Values(Refused{"Print", "unknown key name \"Print\" in shortcut \"Print\""},
-                      Refused{"Ctrl+Print", "unknown key name \"Print\" in shortcut \"Ctrl+Print\""},
-                      Refused{"", "empty shortcut"}, Refused{"   ", "empty shortcut"},
-                      Refused{"Ctrl+", "shortcut \"Ctrl+\" has an empty part"},
-                      Refused{"+S", "shortcut \"+S\" has an empty part"},
-                      Refused{"Ctrl++S", "shortcut \"Ctrl++S\" has an empty part"},
-                      Refused{"A+B", "shortcut \"A+B\" has more than one key"},
-                      Refused{"Ctrl+Shift", "shortcut \"Ctrl+Shift\" has no key"},
-                      Refused{"Ctrl+Hyper+S", "unknown key name \"Hyper\" in shortcut \"Ctrl+Hyper+S\""},
-                      Refused{"F25", "unknown key name \"F25\" in shortcut \"F25\""},
-                      Refused{"KeyAB", "unknown key name \"KeyAB\" in shortcut \"KeyAB\""}));
+    ::testing::Values(Refused{"Print", "nome de tecla desconhecido \"Print\" no atalho \"Print\""},
+                      Refused{"Ctrl+Print", "nome de tecla desconhecido \"Print\" no atalho \"Ctrl+Print\""},
+                      Refused{"", "atalho vazio"}, Refused{"   ", "atalho vazio"},
+                      Refused{"Ctrl+", "o atalho \"Ctrl+\" tem uma parte vazia"},
+                      Refused{"+S", "o atalho \"+S\" tem uma parte vazia"},
+                      Refused{"Ctrl++S", "o atalho \"Ctrl++S\" tem uma parte vazia"},
+                      Refused{"A+B", "o atalho \"A+B\" tem mais de uma tecla"},
+                      Refused{"Ctrl+Shift", "o atalho \"Ctrl+Shift\" não tem tecla"},
+                      Refused{"Ctrl+Hyper+S", "nome de tecla desconhecido \"Hyper\" no atalho \"Ctrl+Hyper+S\""},
+                      Refused{"F25", "nome de tecla desconhecido \"F25\" no atalho \"F25\""},
+                      Refused{"KeyAB", "nome de tecla desconhecido \"KeyAB\" no atalho \"KeyAB\""}));
 
 TEST(ParseGlobalShortcut, ModifierOrderAndLetterCaseGiveTheSameCombination) {
     auto a = parse_global_shortcut("Ctrl+Shift+S");

@@ -25,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tests", "e2e"))
 
-from lib import overlay  # noqa: E402
+from lib import overlay, processes  # noqa: E402
 from lib.program import Program, UserHome  # noqa: E402
 from lib.x_session import XSession  # noqa: E402
 
@@ -36,40 +36,10 @@ PRELOADED = r"preload: overlay overlay-0 criado$"
 IDLE_SETTLE = 5
 
 
-def process_tree(root):
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as stat:
-                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
-    tree, queue = [], [root]
-    while queue:
-        pid = queue.pop()
-        tree.append(pid)
-        queue.extend(children.get(pid, []))
-    return tree
-
-
 def memory_kib(root):
     """(PSS, USS) in KiB summed over `root` and its descendants."""
-    pss = uss = 0
-    for pid in process_tree(root):
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as rollup:
-                for line in rollup:
-                    key, _, rest = line.partition(":")
-                    if key == "Pss":
-                        pss += int(rest.split()[0])
-                    elif key in ("Private_Clean", "Private_Dirty"):
-                        uss += int(rest.split()[0])
-        except OSError:
-            pass
-    return pss, uss
+    readings = [processes.memory_kib(pid) for pid in processes.descendants(root)]
+    return sum(pss for pss, _ in readings), sum(uss for _, uss in readings)
 
 
 class PeakSampler(threading.Thread):

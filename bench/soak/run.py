@@ -21,7 +21,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "tests", "e2e"))
 
-from lib import faults, overlay, program as program_lib  # noqa: E402
+from lib import faults, overlay, processes, program as program_lib  # noqa: E402
 from lib.program import UserHome  # noqa: E402
 from lib.resident import PRELOADED, READY, REFUSED, start_capture, start_resident, write_settings  # noqa: E402
 from lib.tray import windows_of_type  # noqa: E402
@@ -36,27 +36,8 @@ SAVE_DIALOG = "^Salvar Screenshot$"  # an xdotool --name pattern
 
 def pss_kib(root):
     """PSS in KiB of a process and of all its descendants (its web and network processes)."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                children.setdefault(int(f.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
-        except (OSError, ValueError, IndexError):
-            continue
-    own, descendants, todo = 0, 0, [(root, True)]
-    while todo:
-        pid, is_root = todo.pop()
-        todo.extend((child, False) for child in children.get(pid, []))
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                kib = next(int(line.split()[1]) for line in f if line.startswith("Pss:"))
-        except (OSError, StopIteration):
-            continue
-        if is_root:
-            own = kib
-        else:
-            descendants += kib
-    return own, descendants
+    own, *others = (processes.memory_kib(pid)[0] for pid in processes.descendants(root))
+    return own, sum(others)
 
 
 def report(cycle, memory, seconds):

@@ -10,22 +10,9 @@ import ctypes.util
 import os
 import signal
 
+from . import processes
+
 WEB_PROCESS = "WebKitWebProcess"
-
-
-def _children():
-    """{parent pid: [child pids]} of every process now running."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/stat" % entry) as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (OSError, IndexError):
-            continue  # gone meanwhile
-        children.setdefault(int(fields[1]), []).append(int(entry))
-    return children
 
 
 def _command_line(pid):
@@ -38,13 +25,8 @@ def _command_line(pid):
 
 def web_processes(program):
     """Pids of the web processes among the program's descendants."""
-    children, found, todo = _children(), [], [program.process.pid]
-    while todo:
-        for child in children.get(todo.pop(), []):
-            todo.append(child)
-            if WEB_PROCESS in _command_line(child).split(" ", 1)[0]:
-                found.append(child)
-    return found
+    return [pid for pid in processes.descendants(program.process.pid)[1:]
+            if WEB_PROCESS in _command_line(pid).split(" ", 1)[0]]
 
 
 def signal_web_processes(program, sent):

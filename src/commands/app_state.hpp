@@ -5,6 +5,7 @@
 // held together in two places only: when a capture stores its images, `screenshots` first,
 // then `screenshot_metas`; and when a capture task that leaves early gives `capturing` back,
 // `session` first, then `capturing`.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -47,6 +48,11 @@ std::optional<V> copy_entry(Guarded<std::map<std::string, V>>& member, const std
         if (found == entries.end()) return std::nullopt;
         return found->second;
     });
+}
+
+// Appends `label` to overlay_labels' list unless it is there already.
+inline void record_once(std::vector<std::string>& labels, const std::string& label) {
+    if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
 }
 
 }  // namespace vistrel::commands

@@ -30,14 +30,13 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     if (monitors->empty()) return fail("Nenhum monitor detectado");
     std::vector<std::string> labels;
     for (std::size_t i = 0; i < monitors->size(); ++i) labels.push_back(overlay_label(i));
-    // Only pre-created windows that will show this capture get it now: the slow path would close
-    // the others, and a new window's page takes keys only once loaded, so a key pressed on the
-    // shown capture meanwhile would be lost.
-    const bool pre_created_serve = check_fast_path(app, app.get_managed_state<AppState>(), labels).take;
+    // Windows that are made anew would lose a capture put beneath them now.
+    const bool windows_kept = !plan_overlays(app.get_managed_state<AppState>(), labels).recreate;
     std::vector<MonitorCapture> captures;
     captures.reserve(monitors->size());
     std::vector<std::string> shown;
-    // A failed capture leaves the overlays as they were.
+    // A failed capture takes its pictures off the screen again; a window made for it stays, as a
+    // preload would have made it.
     const auto failed = [&](const std::string& reason) -> Result<std::vector<MonitorCapture>> {
         clear_captures_beneath_overlays(app, shown);
         return fail(reason);
@@ -47,7 +46,10 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         auto pixels = app.screens().capture_monitor_image(monitor);
         if (!pixels) return failed(pixels.error());
         shown.push_back(labels[i]);
-        if (pre_created_serve) show_capture_beneath_page(app, labels[i], *pixels);
+        // On the screen before the encoding, also where the page is still loading: see
+        // show_capture_beneath_page for what a key pressed meanwhile does.
+        if (windows_kept && ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)}))
+            show_capture_beneath_page(app, labels[i], *pixels);
         auto png = encode_as_png(monitor, std::move(pixels->bytes));
         if (!png) return failed(png.error());
         captures.push_back({.label = labels[i], .png = std::move(png.value()), .geometry = geometry_of(monitor)});

@@ -1,6 +1,7 @@
 #include "commands/overlay_handoff.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -12,46 +13,77 @@ namespace vistrel::commands {
 
 namespace {
 
+// An overlay that has this capture, and how long its page may take to show it.
+struct Reached {
+    std::string label;
+    std::chrono::seconds deadline;
+};
+
 bool contains(const std::vector<std::string>& labels, const std::string& label) {
     return std::find(labels.begin(), labels.end(), label) != labels.end();
 }
 
-}  // namespace
-
-FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<MonitorCapture>& captures) {
+std::vector<std::string> labels_of(const std::vector<MonitorCapture>& captures) {
     std::vector<std::string> labels;
     labels.reserve(captures.size());
     for (const auto& capture : captures) labels.push_back(capture.label);
-    return check_fast_path(app, state, labels);
+    return labels;
 }
 
-FastPathCheck check_fast_path(const shell::AppHandle& app, AppState& state, const std::vector<std::string>& labels) {
-    FastPathCheck check{false, state.overlay_labels.snapshot()};
-    // Held while windows are looked up; lookups never wait for the main thread.
-    check.take = state.ready_overlays.with([&](const std::set<std::string>& ready) {
-        if (check.snapshot.size() != labels.size()) return false;
-        return std::all_of(labels.begin(), labels.end(), [&](const std::string& label) {
-            return contains(check.snapshot, label) && ready.count(label) > 0 && app.windows().window_exists(label);
-        });
-    });
-    return check;
-}
-
-std::vector<std::string> send_metas_to_overlays(const shell::AppHandle& app,
-                                                const std::vector<MonitorCapture>& captures) {
+// A ready page gets its meta now; a loading one gets it from overlay_ready, which finds it stored
+// already. A page that turns ready between the two readings may get it from both, and draws twice.
+std::vector<Reached> hand_to_kept_overlays(const shell::AppHandle& app, const std::vector<MonitorCapture>& captures) {
+    const auto ready = app.get_managed_state<AppState>().ready_overlays.snapshot();
+    std::size_t listening = 0;
+    std::size_t loading = 0;
+    for (const auto& capture : captures)
+        if (app.windows().window_exists(capture.label)) ++(ready.count(capture.label) > 0 ? listening : loading);
     log::info(log::kCommands,
-              fmt::format("do_start_capture: fast path — {} overlay(s) pré-carregado(s)", captures.size()));
-    std::vector<std::string> sent;
+              listening == captures.size()
+                  ? fmt::format("do_start_capture: fast path — {} overlay(s) pré-carregado(s)", captures.size())
+                  : fmt::format("do_start_capture: adopted path — {} overlay(s) pronto(s), {} carregando", listening,
+                                loading));
+    std::vector<Reached> reached;
     for (const auto& capture : captures) {
         if (!app.windows().window_exists(capture.label)) continue;
+        if (ready.count(capture.label) == 0) {
+            reached.push_back({capture.label, kNewOverlayShowDeadline});
+            continue;
+        }
         if (auto emitted = emit_screenshot_meta(app, capture.label, meta_of(capture)); !emitted) {
             log::error(log::kCommands,
                        fmt::format("erro ao emitir screenshot-meta para {}: {}", capture.label, emitted.error()));
             continue;
         }
-        sent.push_back(capture.label);
+        reached.push_back({capture.label, kShowDeadline});
     }
-    return sent;
+    return reached;
+}
+
+}  // namespace
+
+OverlayPlan plan_overlays(AppState& state, const std::vector<std::string>& labels) {
+    OverlayPlan plan{false, state.overlay_labels.snapshot()};
+    const std::set<std::string> distinct(plan.snapshot.begin(), plan.snapshot.end());
+    plan.recreate = distinct.size() != plan.snapshot.size() ||
+                    std::any_of(distinct.begin(), distinct.end(),
+                                [&](const std::string& label) { return !contains(labels, label); });
+    return plan;
+}
+
+bool ensure_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry) {
+    if (!app.windows().window_exists(entry.label)) {
+        auto made = create_overlay_window(app, entry);
+        if (made) {
+            log::info(log::kCommands, fmt::format("overlay {} criado", entry.label));
+        } else if (!app.windows().window_exists(entry.label)) {
+            log::error(log::kCommands, fmt::format("erro ao criar overlay {}: {}", entry.label, made.error()));
+            return false;
+        }
+    }
+    app.get_managed_state<AppState>().overlay_labels.with(
+        [&](std::vector<std::string>& labels) { record_once(labels, entry.label); });
+    return true;
 }
 
 shell::Task<std::vector<std::string>> recreate_overlays(shell::AppHandle app, std::vector<PreloadEntry> entries,
@@ -75,7 +107,7 @@ shell::Task<std::vector<std::string>> recreate_overlays(shell::AppHandle app, st
     state.overlay_labels.with([&](std::vector<std::string>& labels) {
         for (const auto& entry : entries) labels.push_back(entry.label);
     });
-    // A window made meanwhile by a delayed preload under the same label serves as well.
+    // A window made meanwhile by a preload under the same label serves as well.
     std::vector<std::string> with_window;
     for (const auto& entry : entries)
         if (app.windows().window_exists(entry.label)) with_window.push_back(entry.label);
@@ -84,19 +116,18 @@ shell::Task<std::vector<std::string>> recreate_overlays(shell::AppHandle app, st
 
 shell::Task<void> hand_over_to_overlays(shell::AppHandle app, std::vector<MonitorCapture> captures,
                                         std::uint64_t session) {
-    auto check = check_fast_path(app, app.get_managed_state<AppState>(), captures);
-    std::vector<std::string> reached;
-    auto deadline = kShowDeadline;
-    if (check.take) {
-        reached = send_metas_to_overlays(app, captures);
-    } else {
+    auto plan = plan_overlays(app.get_managed_state<AppState>(), labels_of(captures));
+    std::vector<Reached> reached;
+    if (plan.recreate) {
         std::vector<PreloadEntry> entries;
         entries.reserve(captures.size());
         for (const auto& capture : captures) entries.push_back(overlay_entry_of(capture));
-        reached = co_await recreate_overlays(app, std::move(entries), std::move(check.snapshot));
-        deadline = kNewOverlayShowDeadline;
+        for (auto& label : co_await recreate_overlays(app, std::move(entries), std::move(plan.snapshot)))
+            reached.push_back({std::move(label), kNewOverlayShowDeadline});
+    } else {
+        reached = hand_to_kept_overlays(app, captures);
     }
-    for (const auto& label : reached) watch_overlay_show(app, label, session, deadline);
+    for (auto& overlay : reached) watch_overlay_show(app, std::move(overlay.label), session, overlay.deadline);
     if (!reached.empty()) co_return;
     // Without a page nothing could end this capture, and every later trigger would be refused.
     log::error(log::kCommands, "do_start_capture: nenhum overlay disponível, captura encerrada");

@@ -1,7 +1,5 @@
 #include "commands/overlays.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
 
 #include "commands/app_state.hpp"
@@ -27,7 +25,7 @@ void preload(const shell::AppHandle& app) {
     app.get_managed_state<AppState>().overlay_labels.with([&](std::vector<std::string>& labels) {
         for (const auto& entry : entries) {
             if (app.windows().window_exists(entry.label)) {
-                if (std::find(labels.begin(), labels.end(), entry.label) == labels.end()) labels.push_back(entry.label);
+                record_once(labels, entry.label);
                 continue;
             }
             if (auto made = create_overlay_window(app, entry); !made) {
@@ -40,10 +38,10 @@ void preload(const shell::AppHandle& app) {
     });
 }
 
-shell::Task<void> delayed_preload_task(shell::AppHandle app) {
-    co_await shell::async_sleep(kPreloadDelay);
+shell::Task<void> preload_task(shell::AppHandle app) {
     release_free_memory();  // what the ended capture held
     preload(app);
+    co_return;
 }
 
 void reset_capture_session(const shell::AppHandle& app) {
@@ -59,7 +57,7 @@ void reset_capture_session(const shell::AppHandle& app) {
     });
     state.capturing.set(false);
     const auto handle = shell::clone_app_handle(app);
-    shell::spawn_async_task(handle, delayed_preload_task(handle));
+    shell::spawn_async_task(handle, preload_task(handle));
 }
 
 }  // namespace vistrel::commands

@@ -13,12 +13,6 @@ namespace {
 constexpr const char* kRefused = "do_start_capture: já capturando, ignorado";
 constexpr const char* kAbandoned = "do_start_capture: nenhum overlay disponível, captura encerrada";
 
-MonitorCapture captured(std::string label) {
-    MonitorCapture capture;
-    capture.label = std::move(label);
-    return capture;
-}
-
 }  // namespace
 
 class Capture : public CaptureFixture {
@@ -37,7 +31,6 @@ protected:
         EXPECT_EQ(count(Level::Error, kAbandoned), 1u);
         EXPECT_FALSE(capturing());
         EXPECT_TRUE(state->screenshots.snapshot().empty());
-        EXPECT_TRUE(state->overlay_labels.snapshot().empty());
 
         {
             std::lock_guard lock(windows().mutex);  // the delayed preload may be under way
@@ -59,35 +52,27 @@ protected:
     }
 };
 
-TEST_F(Capture, FastPathTestsCountAndMembershipNotOrder) {
-    const std::vector<MonitorCapture> captures{captured("overlay-0"), captured("overlay-1")};
+TEST_F(Capture, WindowsAreMadeAnewOnlyWhenARecordedLabelIsNotThisCapturesOrRecordedTwice) {
+    const std::vector<std::string> labels{"overlay-0", "overlay-1"};
     const struct {
         const char* name;
-        std::vector<std::string> labels;
-        std::set<std::string> ready;
-        std::vector<std::string> windows;
-        bool fast;
+        std::vector<std::string> recorded;
+        bool recreate;
     } cases[] = {
-        {"all there", {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, true},
-        {"other order", {"overlay-1", "overlay-0"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, true},
-        {"label twice", {"overlay-0", "overlay-0"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, false},
-        {"monitor added", {"overlay-0"}, {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, false},
-        {"monitor removed", {"overlay-0", "overlay-1", "overlay-2"}, {"overlay-0", "overlay-1", "overlay-2"},
-         {"overlay-0", "overlay-1", "overlay-2"}, false},
-        {"page not ready", {"overlay-0", "overlay-1"}, {"overlay-0"}, {"overlay-0", "overlay-1"}, false},
-        {"window gone", {"overlay-0", "overlay-1"}, {"overlay-0", "overlay-1"}, {"overlay-1"}, false},
+        {"all there", {"overlay-0", "overlay-1"}, false},
+        {"other order", {"overlay-1", "overlay-0"}, false},
+        {"nothing recorded", {}, false},
+        {"one missing", {"overlay-1"}, false},
+        {"label twice", {"overlay-0", "overlay-0"}, true},
+        {"monitor removed", {"overlay-0", "overlay-1", "overlay-2"}, true},
+        {"another monitor's", {"overlay-0", "overlay-2"}, true},
     };
     for (const auto& c : cases) {
-        for (const auto& label : windows().window_labels()) (void)windows().close_window(label);
-        for (const auto& label : c.windows)
-            ASSERT_TRUE(windows().build_webview_window(new_window_builder(label, "windows/overlay.html").options()));
         AppState local;
-        local.overlay_labels.set(c.labels);
-        local.ready_overlays.set(c.ready);
-
-        const auto check = check_fast_path(app(), local, captures);
-        EXPECT_EQ(check.take, c.fast) << c.name;
-        EXPECT_EQ(check.snapshot, c.labels) << c.name;
+        local.overlay_labels.set(c.recorded);
+        const auto plan = plan_overlays(local, labels);
+        EXPECT_EQ(plan.recreate, c.recreate) << c.name;
+        EXPECT_EQ(plan.snapshot, c.recorded) << c.name;
     }
 }
 
@@ -133,19 +118,67 @@ TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPa
     }
 }
 
-TEST_F(Capture, OnTheSlowPathNoWindowShowsTheCaptureBeforeItsPage) {
-    preload_on_main();
-    ASSERT_TRUE(report_ready("overlay-0"));
-    capture();  // slow path: both windows are made anew
+// What a trigger finds soon after the previous capture ended.
+struct Found {
+    const char* name;
+    bool preloaded;                       // false: the preload after the reset has not run yet
+    std::set<std::string> preload_fails;  // windows the preload could not make
+    std::vector<std::string> ready;       // pages listening before the trigger
+    std::vector<std::string> made;        // so the capture makes these windows itself
+    const char* path;
+};
 
-    EXPECT_EQ(windows().closed().size(), 2u);
-    for (const char* label : {"overlay-0", "overlay-1"}) {
+class CaptureKeepingWindows : public Capture, public ::testing::WithParamInterface<Found> {};
+
+TEST_P(CaptureKeepingWindows, ClosesNothingMakesOnlyMissingWindowsAndEveryPageGetsItsMeta) {
+    const auto& found = GetParam();
+    if (found.preloaded) {
+        windows().fail_create = found.preload_fails;
+        preload_on_main();
+        windows().fail_create.clear();
+    }
+    for (const auto& label : found.ready) ASSERT_TRUE(report_ready(label));
+    const auto made_before = windows().created().size();
+    capture();
+
+    EXPECT_EQ(count(Level::Info, found.path), 1u);
+    EXPECT_TRUE(windows().closed().empty());
+    const auto created = windows().created();
+    EXPECT_EQ(std::vector<std::string>(created.begin() + static_cast<std::ptrdiff_t>(made_before), created.end()),
+              found.made);
+    EXPECT_EQ(state->overlay_labels.snapshot().size(), 2u);
+    EXPECT_TRUE(capturing());
+    const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{64, 48}, {40, 30}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto label = overlay_label(i);
         const auto window = windows().window(label);
-        ASSERT_TRUE(window) << label;
-        EXPECT_FALSE(window->backdrop) << label;
-        EXPECT_TRUE(window->click_through) << label;
+        ASSERT_TRUE(window && window->backdrop) << label;  // the capture is on the screen already
+        EXPECT_EQ(std::make_pair(window->backdrop->width, window->backdrop->height), sizes[i]) << label;
+        EXPECT_FALSE(window->click_through) << label;
+        EXPECT_TRUE(window->focused) << label;
+        const bool was_ready = std::count(found.ready.begin(), found.ready.end(), label) > 0;
+        EXPECT_EQ(events_of(label).size(), was_ready ? 1u : 0u) << label;
+    }
+    // A page that was still loading asks once it listens, and finds this capture's meta.
+    for (const char* label : {"overlay-0", "overlay-1"}) {
+        if (std::count(found.ready.begin(), found.ready.end(), label) > 0) continue;
+        ASSERT_TRUE(report_ready(label));
+        const auto events = events_of(label);
+        ASSERT_EQ(events.size(), 1u) << label;
+        EXPECT_EQ(events[0].second, Json(to_json(*copy_entry(state->screenshot_metas, label)))) << label;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SoonAfterAReset, CaptureKeepingWindows,
+    ::testing::Values(
+        Found{"preload pending", false, {}, {}, {"overlay-0", "overlay-1"},
+              "do_start_capture: adopted path — 0 overlay(s) pronto(s), 2 carregando"},
+        Found{"pages loading", true, {}, {}, {}, "do_start_capture: adopted path — 0 overlay(s) pronto(s), 2 carregando"},
+        Found{"one page ready", true, {}, {"overlay-0"}, {},
+              "do_start_capture: adopted path — 1 overlay(s) pronto(s), 1 carregando"},
+        Found{"a window failed", true, {"overlay-1"}, {"overlay-0"}, {"overlay-1"},
+              "do_start_capture: adopted path — 1 overlay(s) pronto(s), 1 carregando"}));
 
 TEST_F(Capture, StoresOnePngPerMonitorOfItsSizeReplacingThePreviousCapture) {
     seed_previous_capture();
@@ -182,9 +215,11 @@ TEST_F(Capture, FastPathSendFailureIsLoggedAndTheOtherPagesStillGetTheirs) {
     EXPECT_TRUE(capturing());
 }
 
-TEST_F(Capture, SlowPathClosesOldWindowsWaitsThenCreatesNewOnes) {
+TEST_F(Capture, AfterAMonitorIsGoneTheSlowPathClosesOldWindowsWaitsThenCreatesNewOnes) {
+    set_monitors({monitor("left", 0, 64, 48), monitor("right", 64, 40, 30, 1.1f), monitor("far", 104, 8, 8)});
     preload_on_main();
-    ASSERT_TRUE(report_ready("overlay-0"));  // overlay-1's page has not loaded yet
+    ASSERT_TRUE(report_ready("overlay-0"));
+    SetUp();  // the third monitor is gone
     capture();
 
     EXPECT_EQ(count(Level::Info, "do_start_capture: slow path — criando 2 overlay(s)"), 1u);
@@ -192,16 +227,18 @@ TEST_F(Capture, SlowPathClosesOldWindowsWaitsThenCreatesNewOnes) {
     EXPECT_EQ(count(Level::Info, "overlay overlay-1 criado"), 1u);
     const auto closed = changes(WindowChange::Kind::Closed);
     const auto created = changes(WindowChange::Kind::Created);
-    ASSERT_EQ(closed.size(), 2u);
-    ASSERT_EQ(created.size(), 4u);  // two by preload, two by the capture
-    EXPECT_GE(created[2].at - closed[1].at, kRecreateDelay);
+    ASSERT_EQ(closed.size(), 3u);
+    ASSERT_EQ(created.size(), 5u);  // three by preload, two by the capture
+    EXPECT_GE(created[3].at - closed[2].at, kRecreateDelay);
     const auto main = main_thread();
-    EXPECT_EQ(created[2].thread, main);
     EXPECT_EQ(created[3].thread, main);
+    EXPECT_EQ(created[4].thread, main);
 
     EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
     EXPECT_TRUE(state->ready_overlays.snapshot().empty());
+    // Made after the picture was taken: the capture shows once the page has drawn it.
     EXPECT_TRUE(windows().window("overlay-1")->click_through);
+    EXPECT_FALSE(windows().window("overlay-1")->backdrop);
     EXPECT_TRUE(capturing());
 
     // Each new page asks for its meta once its listener is in place.
@@ -211,26 +248,26 @@ TEST_F(Capture, SlowPathClosesOldWindowsWaitsThenCreatesNewOnes) {
     EXPECT_TRUE(events_of("overlay-0").empty());
 }
 
-TEST_F(Capture, SlowPathWithoutRecordedLabelsClosesNothingAndDoesNotWait) {
-    // A window whose label is not recorded, as when a delayed preload races this capture.
+TEST_F(Capture, AnUnrecordedWindowIsKeptAsItIs) {
+    // A window whose label is not recorded yet, as when a preload races this capture.
     ASSERT_TRUE(windows().build_webview_window(new_window_builder("overlay-0", "windows/overlay.html").options()));
     capture();
 
     EXPECT_TRUE(windows().closed().empty());
     EXPECT_EQ(windows().created(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
-    EXPECT_EQ(count(Level::Error, "erro ao criar overlay overlay-0: a window with label `overlay-0` already exists"),
-              1u);
+    EXPECT_EQ(count(Level::Info, "overlay overlay-0 criado"), 0u);
     EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
-    EXPECT_TRUE(capturing());  // both monitors have a window, so the capture goes on
+    EXPECT_TRUE(windows().window("overlay-0")->backdrop);
+    EXPECT_TRUE(capturing());
     EXPECT_EQ(count(Level::Error, kAbandoned), 0u);
 }
 
-TEST_F(Capture, AWindowThatCouldNotBeCreatedStaysRecordedAndPreloadRetriesItAfterTheEnd) {
+TEST_F(Capture, AWindowThatCouldNotBeMadeIsLoggedAndPreloadRetriesItAfterTheEnd) {
     windows().fail_create.insert("overlay-1");
     capture();
     EXPECT_EQ(count(Level::Error, "erro ao criar overlay overlay-1: cannot create window overlay-1"), 1u);
-    EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
-    EXPECT_TRUE(capturing());
+    EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0"}));
+    EXPECT_TRUE(capturing());  // overlay-0's page can end it
 
     reset_capture_session(app());
     EXPECT_EQ(windows().closed(), (std::vector<std::string>{"overlay-0"}));
@@ -238,7 +275,7 @@ TEST_F(Capture, AWindowThatCouldNotBeCreatedStaysRecordedAndPreloadRetriesItAfte
         [&] { return count(Level::Error, "preload: erro ao criar overlay-1: cannot create window overlay-1") == 1; }));
 }
 
-TEST_F(Capture, SlowPathCreatingNoWindowEndsTheCaptureSoTheNextTriggerCaptures) {
+TEST_F(Capture, MakingNoWindowEndsTheCaptureSoTheNextTriggerCaptures) {
     windows().fail_create = {"overlay-0", "overlay-1"};
     expect_ended_then_next_capture_runs();
 }

@@ -10,8 +10,8 @@ program's log records on its standard output and by one screen pixel read straig
 server every millisecond or so:
 
   handover   second launch only: the second process's whole run, until it has handed over and ended
-  capture    trigger → "do_start_capture: fast path" (for a second launch including the handover;
-             then grab, PNG encode, store)
+  capture    trigger → the "do_start_capture: … path" record (for a second launch including the
+             handover; then grab, PNG encode, store)
   page       that record → "show_overlay" (event to the page, fetch, decode, draw, show)
   paint      "show_overlay" → the capture's pixels on the screen (the web view's frame; the map)
   to-show    trigger → "show_overlay"
@@ -19,8 +19,10 @@ server every millisecond or so:
   black      how long the screen showed black before that (a window mapped before it has a frame)
 
 After each capture Escape ends it and the next waits for the fresh overlay's page to be ready, so
-every capture takes the fast path. Screen content: a picture of random cells (a worst case for
-the PNG encoder next to a plain desktop).
+every capture takes the fast path; the trigger "soon" is the hotkey pressed as soon as the screen
+shows the desktop again, when the fresh overlay's page is most likely still loading (its line
+"path" counts the captures by the path they took). Screen content: a picture of random cells (a
+worst case for the PNG encoder next to a plain desktop).
 """
 import os
 import statistics
@@ -35,7 +37,7 @@ from lib.x_session import PixelReader, XSession  # noqa: E402
 
 SIZES = ((1920, 1080), (3840, 2160))
 READY = r"overlay_ready: overlay-0 pronto e aguardando captura$"
-FAST_PATH = r"do_start_capture: fast path"
+ANY_PATH = r"do_start_capture: (\w+) path"
 SHOWN = r"show_overlay: overlay-0$"
 PRELOADED = r"preload: overlay overlay-0 criado$"
 
@@ -53,7 +55,14 @@ def hotkey(program, session):
     return started, {}
 
 
-TRIGGERS = {"launch": second_launch, "hotkey": hotkey}
+TRIGGERS = {"launch": second_launch, "hotkey": hotkey, "soon": hotkey}
+
+
+def wait_for_colour(reader, x, y, colour, timeout=10):
+    deadline = time.monotonic() + timeout
+    while reader.pixel(x, y) != colour:
+        if time.monotonic() > deadline:
+            raise RuntimeError("the screen never showed %s again" % (colour,))
 
 
 def wait_for_paint(reader, x, y, desktop, timeout=10):
@@ -72,7 +81,7 @@ def wait_for_paint(reader, x, y, desktop, timeout=10):
 
 
 def measure(executable, width, height, compositor, trigger, captures):
-    steps = {}
+    steps, paths = {}, {}
     with XSession("%dx%d" % (width, height)) as session:
         picture = session.show_picture()
         if compositor:
@@ -87,7 +96,8 @@ def measure(executable, width, height, compositor, trigger, captures):
             for _ in range(captures):
                 started, own_steps = TRIGGERS[trigger](program, session)
                 painted, black = wait_for_paint(reader, x, y, desktop)
-                captured, _ = program.wait_for_log(FAST_PATH)
+                captured, path = program.wait_for_log(ANY_PATH)
+                paths[path.group(1)] = paths.get(path.group(1), 0) + 1
                 shown, _ = program.wait_for_log(SHOWN)
                 own_steps.update({"capture": captured - started, "page": shown - captured, "paint": painted - shown,
                                   "to-show": shown - started, "on-screen": painted - started,
@@ -96,12 +106,15 @@ def measure(executable, width, height, compositor, trigger, captures):
                     steps.setdefault(step, []).append(seconds * 1000)
                 overlay.wait_for_input(session, (0, 0, width, height))
                 session.run("xdotool", "key", "Escape")
-                program.wait_for_logs(PRELOADED, READY)
+                if trigger == "soon":
+                    wait_for_colour(reader, x, y, desktop)
+                else:
+                    program.wait_for_logs(PRELOADED, READY)
         finally:
             program.stop()
             home.remove()
             reader.close()
-    return steps
+    return steps, paths
 
 
 def main():
@@ -115,11 +128,13 @@ def main():
     for width, height in SIZES:
         for compositor in (False, True):
             for trigger in TRIGGERS:
-                for step, ms in measure(executable, width, height, compositor, trigger, captures).items():
+                steps, paths = measure(executable, width, height, compositor, trigger, captures)
+                case = "%-10s %-11s %-7s" % ("%dx%d" % (width, height), "xcompmgr" if compositor else "none", trigger)
+                for step, ms in steps.items():
                     ms.sort()
-                    print("%-10s %-11s %-7s %-10s %8.1f %8.1f %8.1f %8.1f" % (
-                        "%dx%d" % (width, height), "xcompmgr" if compositor else "none", trigger, step,
-                        statistics.median(ms), ms[int(0.9 * (len(ms) - 1))], ms[0], ms[-1]), flush=True)
+                    print("%s %-10s %8.1f %8.1f %8.1f %8.1f" % (
+                        case, step, statistics.median(ms), ms[int(0.9 * (len(ms) - 1))], ms[0], ms[-1]), flush=True)
+                print("%s %-10s %s" % (case, "path", ", ".join("%s %d" % p for p in sorted(paths.items()))))
     return 0
 
 

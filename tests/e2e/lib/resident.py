@@ -24,6 +24,7 @@ PRELOADED = r"preload: overlay overlay-0 criado$"
 SHOWN = r"show_overlay: overlay-0$"
 FAST_PATH = r"do_start_capture: fast path — 1 overlay\(s\) pré-carregado\(s\)$"
 ANY_PATH = r"do_start_capture: (fast|adopted|slow) path"
+KEPT = r"do_start_capture: (fast|adopted) path"  # the windows it found serve, none is made anew
 REFUSED = r"\[DEBUG\] do_start_capture: já capturando, ignorado$"
 
 # What it shows: the notification of a first start, the tray menu before and once an update is found,

@@ -1,7 +1,8 @@
 """A capture as the user meets it, without a compositor and with one: the pre-created overlay
 leaves the screen and the mouse alone; a trigger shows the screen's own pixels, which a copy puts
 on the clipboard unchanged; Escape ends the capture and a fresh overlay comes back; the hotkey
-starts one capture per stroke."""
+starts one capture per stroke; a capture triggered right after another shows at once on the window
+made for the next, whose page may still be loading."""
 import os
 import sys
 import unittest
@@ -9,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
 from lib import fixtures, overlay  # noqa: E402
-from lib.resident import (ANY_PATH, FAST_PATH, PRELOADED, READY, REFUSED, SHOWN, end_capture,  # noqa: E402
+from lib.resident import (ANY_PATH, FAST_PATH, KEPT, PRELOADED, READY, REFUSED, SHOWN, end_capture,  # noqa: E402
                           start_capture)
 from lib.x_session import ButtonWatcher, PixelReader, wait_until  # noqa: E402
 
@@ -141,6 +142,32 @@ class CaptureTests:
         # The fresh overlay serves the next capture at once.
         self.start_capture()
         self.end_capture()
+
+    def test_capture_right_after_another_shows_at_once_on_the_window_made_for_the_next(self):
+        self.start_capture()
+        self.x.run("xdotool", "key", "Escape")
+        self.program.wait_for_log(PRELOADED)  # the next overlay's page has only started to load
+        loading = self.overlay_window()
+        start = self.program.mark()
+        self.x.run("xdotool", "key", "Print")
+        self.assertRegex(self.program.wait_for_log(ANY_PATH)[1].string, KEPT)
+        wait_until(lambda: self.x.screen_pixels(300, 200, 100, 100) != overlay.crop(self.desktop, WIDTH,
+                                                                                 300, 200, 400, 300),
+                   "the dimmed capture")
+        self.program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
+        self.assertEqual(self.overlay_window(), loading)
+        self.assertEqual(self.program.logs_since(start, r"overlay overlay-0 criado$"), [])
+
+        # The page takes the mouse: the selection shows the capture undimmed.
+        selection = (240, 160, 600, 420)
+        overlay.drag_select(self.x, *selection)
+        left, top, right, bottom = selection[0] + 4, selection[1] + 4, selection[2] - 40, selection[3] - 40
+        wait_until(lambda: self.x.screen_pixels(left, top, right - left, bottom - top) ==
+                   overlay.crop(self.desktop, WIDTH, left, top, right, bottom), "the selection to show the capture")
+        self.end_capture()
+        self.assertFalse(self.x.window_exists(loading), "the ended capture's window is still there")
+        self.screen_is_the_desktop()
 
     def test_hotkey_stroke_starts_one_capture(self):
         self.x.run("xdotool", "key", "Print")

@@ -7,7 +7,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import badge, fixtures, overlay  # noqa: E402
-from lib.resident import REFUSED, start_capture, write_settings  # noqa: E402
+from lib.resident import ANY_PATH, REFUSED, start_capture, write_settings  # noqa: E402
 from lib.sharing_service import API_KEY  # noqa: E402
 from lib.tray import windows_of_type  # noqa: E402
 from lib.x_session import ButtonWatcher, wait_until  # noqa: E402
@@ -250,7 +250,7 @@ class SharingTest(unittest.TestCase):
         self.session.run("xdotool", "key", "Print")
         self.program.wait_for_log(REFUSED)
         self.program.wait_for_log(REFUSED)  # the key's release
-        self.assertEqual(self.program.logs_since(start, r"do_start_capture: (fast|slow) path"), [])
+        self.assertEqual(self.program.logs_since(start, ANY_PATH), [])
         self.copy_still_works()
 
     def immutable(self, path):

@@ -30,8 +30,12 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     if (monitors->empty()) return fail("Nenhum monitor detectado");
     std::vector<std::string> labels;
     for (std::size_t i = 0; i < monitors->size(); ++i) labels.push_back(overlay_label(i));
+    auto& state = app.get_managed_state<AppState>();
     // Windows that are made anew would lose a capture put beneath them now.
-    const bool windows_kept = !plan_overlays(app.get_managed_state<AppState>(), labels).recreate;
+    const bool windows_kept = !plan_overlays(state, labels).recreate;
+    // Only a page that listens takes keys: a capture shown over a page still loading would drop
+    // an Escape pressed on it.
+    const auto listening = state.ready_overlays.snapshot();
     std::vector<MonitorCapture> captures;
     captures.reserve(monitors->size());
     std::vector<std::string> shown;
@@ -46,10 +50,10 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         auto pixels = app.screens().capture_monitor_image(monitor);
         if (!pixels) return failed(pixels.error());
         shown.push_back(labels[i]);
-        // On the screen before the encoding, also where the page is still loading: see
-        // show_capture_beneath_page for what a key pressed meanwhile does.
-        if (windows_kept && ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)}))
-            show_capture_beneath_page(app, labels[i], *pixels);
+        // A missing window is made now, so that its page loads while the picture is encoded.
+        const bool has_window =
+            windows_kept && ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)});
+        if (has_window && listening.count(labels[i]) > 0) show_capture_beneath_page(app, labels[i], *pixels);
         auto png = encode_as_png(monitor, std::move(pixels->bytes));
         if (!png) return failed(png.error());
         captures.push_back({.label = labels[i], .png = std::move(png.value()), .geometry = geometry_of(monitor)});

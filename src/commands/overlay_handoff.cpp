@@ -107,7 +107,7 @@ shell::Task<std::vector<std::string>> recreate_overlays(shell::AppHandle app, st
     state.overlay_labels.with([&](std::vector<std::string>& labels) {
         for (const auto& entry : entries) labels.push_back(entry.label);
     });
-    // A window made meanwhile by a preload under the same label serves as well.
+    // A window made meanwhile by a delayed preload under the same label serves as well.
     std::vector<std::string> with_window;
     for (const auto& entry : entries)
         if (app.windows().window_exists(entry.label)) with_window.push_back(entry.label);

@@ -1,8 +1,9 @@
 #pragma once
 // Hands a stored capture to its overlay windows. Each monitor keeps the window under its label,
 // whether its page is ready (it gets its meta at once) or still loading (its page asks for the
-// meta once ready); a monitor without one gets a new window right after its picture is taken.
-// Only when the recorded labels are not this capture's are all windows made anew (slow path).
+// meta once ready, rather than the window being closed and made again); a monitor without one
+// gets a new window right after its picture is taken. Only when the recorded labels are not this
+// capture's are all windows made anew (slow path).
 #include <chrono>
 #include <cstdint>
 #include <string>

@@ -39,9 +39,8 @@ inline constexpr double kOverlayDim = 0.45;
 // Puts the monitor's capture, dimmed as the page will show it, beneath the overlay's page at
 // once, so the capture is on the screen while the page still fetches, decodes and draws it. The
 // window takes the mouse and the focus with it: what is on the screen is the capture, so a click
-// must not reach the desktop below and a key must not reach the application hidden under it.
-// A page that is still loading drops a key pressed before it listens (some 100 ms at most after
-// the capture shows); a page that listens handles Escape in every state.
+// must not reach the desktop below and Escape must reach the page (which handles it in every
+// state).
 void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture);
 
 // Takes those captures away again when the capture fails after all; clicks pass through again.

@@ -38,10 +38,10 @@ void preload(const shell::AppHandle& app) {
     });
 }
 
-shell::Task<void> preload_task(shell::AppHandle app) {
+shell::Task<void> delayed_preload_task(shell::AppHandle app) {
+    co_await shell::async_sleep(kPreloadDelay);
     release_free_memory();  // what the ended capture held
     preload(app);
-    co_return;
 }
 
 void reset_capture_session(const shell::AppHandle& app) {
@@ -57,7 +57,7 @@ void reset_capture_session(const shell::AppHandle& app) {
     });
     state.capturing.set(false);
     const auto handle = shell::clone_app_handle(app);
-    shell::spawn_async_task(handle, preload_task(handle));
+    shell::spawn_async_task(handle, delayed_preload_task(handle));
 }
 
 }  // namespace vistrel::commands

@@ -1,8 +1,8 @@
 """A capture as the user meets it, without a compositor and with one: the pre-created overlay
 leaves the screen and the mouse alone; a trigger shows the screen's own pixels, which a copy puts
 on the clipboard unchanged; Escape ends the capture and a fresh overlay comes back; the hotkey
-starts one capture per stroke; a capture triggered right after another shows at once on the window
-made for the next, whose page may still be loading."""
+starts one capture per stroke; a capture triggered while the next overlay's page still loads keeps
+that window."""
 import os
 import sys
 import unittest
@@ -143,7 +143,7 @@ class CaptureTests:
         self.start_capture()
         self.end_capture()
 
-    def test_capture_right_after_another_shows_at_once_on_the_window_made_for_the_next(self):
+    def test_capture_right_after_another_keeps_the_window_made_for_the_next(self):
         self.start_capture()
         self.x.run("xdotool", "key", "Escape")
         self.program.wait_for_log(PRELOADED)  # the next overlay's page has only started to load

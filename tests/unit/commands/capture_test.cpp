@@ -31,6 +31,7 @@ protected:
         EXPECT_EQ(count(Level::Error, kAbandoned), 1u);
         EXPECT_FALSE(capturing());
         EXPECT_TRUE(state->screenshots.snapshot().empty());
+        EXPECT_TRUE(state->overlay_labels.snapshot().empty());
 
         {
             std::lock_guard lock(windows().mutex);  // the delayed preload may be under way
@@ -152,12 +153,16 @@ TEST_P(CaptureKeepingWindows, ClosesNothingMakesOnlyMissingWindowsAndEveryPageGe
     for (std::size_t i = 0; i < 2; ++i) {
         const auto label = overlay_label(i);
         const auto window = windows().window(label);
-        ASSERT_TRUE(window && window->backdrop) << label;  // the capture is on the screen already
-        EXPECT_EQ(std::make_pair(window->backdrop->width, window->backdrop->height), sizes[i]) << label;
-        EXPECT_FALSE(window->click_through) << label;
-        EXPECT_TRUE(window->focused) << label;
+        ASSERT_TRUE(window) << label;
         const bool was_ready = std::count(found.ready.begin(), found.ready.end(), label) > 0;
         EXPECT_EQ(events_of(label).size(), was_ready ? 1u : 0u) << label;
+        // The capture goes on the screen at once only where a page listens for keys; elsewhere
+        // clicks and keys pass until the page shows it.
+        EXPECT_EQ(window->backdrop.has_value(), was_ready) << label;
+        EXPECT_EQ(window->click_through, !was_ready) << label;
+        if (was_ready) {
+            EXPECT_EQ(std::make_pair(window->backdrop->width, window->backdrop->height), sizes[i]) << label;
+        }
     }
     // A page that was still loading asks once it listens, and finds this capture's meta.
     for (const char* label : {"overlay-0", "overlay-1"}) {
@@ -257,7 +262,6 @@ TEST_F(Capture, AnUnrecordedWindowIsKeptAsItIs) {
     EXPECT_EQ(windows().created(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
     EXPECT_EQ(count(Level::Info, "overlay overlay-0 criado"), 0u);
     EXPECT_EQ(state->overlay_labels.snapshot(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
-    EXPECT_TRUE(windows().window("overlay-0")->backdrop);
     EXPECT_TRUE(capturing());
     EXPECT_EQ(count(Level::Error, kAbandoned), 0u);
 }

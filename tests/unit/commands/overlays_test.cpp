@@ -120,7 +120,7 @@ TEST_F(Preload, FailuresAreLoggedAndOnlyWindowsItHasAreRecorded) {
 
 class Reset : public Preload {};
 
-TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsAgain) {
+TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsLater) {
     preload_on_main();
     state->overlay_labels.with([](auto& labels) { labels.push_back("overlay-0"); labels.push_back("overlay-9"); });
     state->ready_overlays.set({"overlay-0", "overlay-1"});
@@ -130,6 +130,7 @@ TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsAgain) {
     });
     state->capturing.set(true);
 
+    const auto reset_at = std::chrono::steady_clock::now();
     reset_capture_session(app());
 
     EXPECT_EQ(windows().closed(), (std::vector<std::string>{"overlay-0", "overlay-1"}));
@@ -142,6 +143,7 @@ TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsAgain) {
     ASSERT_TRUE(TestApp::eventually([&] { return state->overlay_labels.snapshot().size() == 2; }));
     const auto created = changes(WindowChange::Kind::Created);
     ASSERT_EQ(created.size(), 4u);
+    EXPECT_GE(created[2].at - reset_at, kPreloadDelay);
     EXPECT_TRUE(windows().window("overlay-0") && windows().window("overlay-1"));
 }
 

@@ -96,7 +96,7 @@ public:
         return std::count(created.begin(), created.end(), label);
     }
 
-    // After a capture has ended: the preload brings the overlays back, their pages
+    // After a capture has ended: the delayed preload brings the overlays back, their pages
     // report ready, and the next trigger reaches them through the fast path.
     void expect_fresh_overlays_then_a_capture(std::size_t created_before) {
         for (const auto& label : labels)
@@ -119,16 +119,13 @@ TEST(PageLossCauses, EachCauseEndsTheCaptureAndTheNextTriggerCaptures) {
         Cause cause;
         const char* detail;
         const char* record;
-        bool window_stays;  // blank, until the program closes it
     } cases[] = {
-        {Cause::ProcessEnded, "falhou", "overlay: overlay-0 perdido (processo web falhou); captura encerrada", true},
+        {Cause::ProcessEnded, "falhou", "overlay: overlay-0 perdido (processo web falhou); captura encerrada"},
         {Cause::LoadFailed, "vistrel://localhost/windows/overlay.html: recusado",
          "overlay: overlay-0 perdido (falha ao carregar vistrel://localhost/windows/overlay.html: recusado); "
-         "captura encerrada",
-         true},
-        {Cause::ClosedFromOutside, "", "overlay: overlay-0 perdido (janela fechada de fora); captura encerrada", false},
-        {Cause::DestroyedFromOutside, "", "overlay: overlay-0 perdido (janela destruída de fora); captura encerrada",
-         false},
+         "captura encerrada"},
+        {Cause::ClosedFromOutside, "", "overlay: overlay-0 perdido (janela fechada de fora); captura encerrada"},
+        {Cause::DestroyedFromOutside, "", "overlay: overlay-0 perdido (janela destruída de fora); captura encerrada"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.record);
@@ -143,8 +140,7 @@ TEST(PageLossCauses, EachCauseEndsTheCaptureAndTheNextTriggerCaptures) {
         ASSERT_TRUE(TestApp::eventually([&] { return !fresh.capturing(); }));
         EXPECT_EQ(fresh.errors(c.record), 1u);
         // A window that stayed (blank) is closed with the capture.
-        const auto closed = c.window_stays ? std::vector<std::string>{"overlay-0"} : std::vector<std::string>{};
-        EXPECT_TRUE(TestApp::eventually([&] { return fresh.windows().closed() == closed; }));
+        EXPECT_TRUE(TestApp::eventually([&] { return !fresh.windows().window_exists("overlay-0"); }));
         EXPECT_TRUE(fresh.state->screenshots.snapshot().empty());
         fresh.expect_fresh_overlays_then_a_capture(1);
     }
@@ -159,7 +155,9 @@ TEST_F(PageLosses, OneWebProcessLossOfEveryOverlayEndsTheCaptureOnce) {
         for (const auto& label : labels) windows().lose_page(PageLoss{Cause::ProcessEnded, label, "falhou"});
     });
     ASSERT_TRUE(TestApp::eventually([&] { return !capturing(); }));
-    ASSERT_TRUE(TestApp::eventually([&] { return windows().closed().size() == 2; }));
+    ASSERT_TRUE(TestApp::eventually([&] {
+        return !windows().window_exists("overlay-0") && !windows().window_exists("overlay-1");
+    }));
     const auto records = log.messages(vistrel::log::kCommands);
     EXPECT_EQ(std::count_if(records.begin(), records.end(),
                             [](const std::string& m) { return m.find("perdido (processo web falhou)") != m.npos; }),

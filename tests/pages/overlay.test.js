@@ -453,6 +453,32 @@ describe('capture display', () => {
       [[0, 0], [0, 0], [0, 0]]);
   });
 
+  // Canvases the page makes for a step of its own: the frost copies, a stroke's scratch canvas and
+  // the output image. Dropped, each would keep its pixels until the web process collects garbage.
+  it('empties every working canvas once its step is done', async (t) => {
+    const { page } = await showCapture(t, {}, {
+      beforeLoad: (p) => p.addInitScript(() => {
+        window.__madeCanvases = [];
+        const create = Document.prototype.createElement;
+        Document.prototype.createElement = function createElement(name, ...rest) {
+          const element = create.call(this, name, ...rest);
+          if (String(name).toLowerCase() === 'canvas') window.__madeCanvases.push(element);
+          return element;
+        };
+      }),
+    });
+    await page.waitForFunction(() => getComputedStyle(document.documentElement).getPropertyValue('--frost-label') !== '');
+    await drag(page, SEL_FROM, SEL_TO);
+    await page.click('#toolPen');
+    await drag(page, [150, 150], [250, 200]);
+    await page.click('#btnCopy');
+    await waitForCall(page, 'copy_image');
+
+    const made = await page.evaluate(() => window.__madeCanvases.map((el) => [el.width, el.height]));
+    assert.ok(made.length >= 4, `the frost, a stroke and the copy made ${made.length} canvas(es)`);
+    assert.deepEqual(made, made.map(() => [0, 0]));
+  });
+
   it('starts over on a second capture, keeping colour, width and a limit the record lacks', async (t) => {
     const { page, host } = await showCapture(t, { safe_bottom: 400.0 });
     await drag(page, [100, 300], [300, 390]);

@@ -138,11 +138,15 @@
     scheduleFrost(width, height);
   }
 
+  // An emptied canvas gives its pixels back at once; dropped, it keeps them until the web
+  // process collects its garbage, which may wait for hundreds of megabytes more.
+  function releaseCanvas(canvas) {
+    canvas.width = 0;
+    canvas.height = 0;
+  }
+
   function releaseCanvases() {
-    for (const canvas of canvases) {
-      canvas.width = 0;
-      canvas.height = 0;
-    }
+    canvases.forEach(releaseCanvas);
   }
 
   function resetState() {
@@ -540,6 +544,7 @@
     annotationCtx.setTransform(1, 0, 0, 1, 0, 0);
     annotationCtx.drawImage(scratch, 0, 0);
     annotationCtx.restore();
+    releaseCanvas(scratch);
   }
 
   // The release point ends the stroke; the pen's path keeps only the points moved through.
@@ -681,7 +686,9 @@
     const ctx = canvas.getContext('2d');
     copyPixels(ctx, screenshotCanvas, px, py, pw, ph);
     copyPixels(ctx, annotationCanvas, px, py, pw, ph);
-    return canvas.toDataURL('image/png');
+    const image = canvas.toDataURL('image/png');
+    releaseCanvas(canvas);
+    return image;
   }
 
   function finishedImage() {
@@ -752,6 +759,7 @@
       next.width = w;
       next.height = h;
       next.getContext('2d').drawImage(source, 0, 0, w, h);
+      if (source !== screenshotCanvas) releaseCanvas(source);
       source = next;
     } while (w > targetW || h > targetH);
     return source;
@@ -817,6 +825,7 @@
       ctx.putImageData(new ImageData(pixels, small.width, small.height), 0, 0);
       rootStyle.setProperty(frost.property, `url("${small.toDataURL('image/png')}")`);
     }
+    releaseCanvas(small);
     rootStyle.setProperty('--frost-size', `${width}px ${height}px`);
   }
 

@@ -54,6 +54,8 @@
   };
 
   let dpr = 1;
+  let layerWidth = 0; // the capture's size in device pixels, that of every screen-sized layer
+  let layerHeight = 0;
   let safeBottom = window.innerHeight;
   let safeTop = 0;
 
@@ -124,12 +126,17 @@
     const backingWidth = Math.round(width * dpr);
     const backingHeight = Math.round(height * dpr);
     for (const canvas of canvases) {
-      canvas.width = backingWidth;
-      canvas.height = backingHeight;
       canvas.style.width = `${width}px`;
       canvas.style.height = `${height}px`;
+    }
+    for (const canvas of [screenshotCanvas, overlayCanvas]) {
+      canvas.width = backingWidth;
+      canvas.height = backingHeight;
       canvas.getContext('2d').scale(dpr, dpr);
     }
+    layerWidth = backingWidth;
+    layerHeight = backingHeight;
+    releaseCanvas(annotationCanvas);
     screenshotCtx.drawImage(bitmap, 0, 0, width, height);
     bitmap.close();
     drawOverlay();
@@ -147,6 +154,17 @@
 
   function releaseCanvases() {
     canvases.forEach(releaseCanvas);
+  }
+
+  // The drawings' layer gets its pixels only once something is drawn on it: most captures are
+  // taken without a drawing, and a screen-sized canvas is tens of megabytes.
+  function annotationLayer() {
+    if (annotationCanvas.width !== layerWidth || annotationCanvas.height !== layerHeight) {
+      annotationCanvas.width = layerWidth;
+      annotationCanvas.height = layerHeight;
+      annotationCtx.scale(dpr, dpr);
+    }
+    return annotationCtx;
   }
 
   function resetState() {
@@ -531,19 +549,20 @@
   function continueDrawing(stroke, x, y) {
     updateBrushCursor(x, y);
     const scratch = document.createElement('canvas');
-    scratch.width = annotationCanvas.width;
-    scratch.height = annotationCanvas.height;
+    scratch.width = layerWidth;
+    scratch.height = layerHeight;
     const ctx = scratch.getContext('2d');
     ctx.scale(dpr, dpr);
     redrawAnnotationsTo(ctx);
     TOOLS[state.currentTool].update(stroke, x, y);
     drawRecord(ctx, strokeRecord(stroke, x, y));
 
-    clearCanvas(annotationCtx);
-    annotationCtx.save();
-    annotationCtx.setTransform(1, 0, 0, 1, 0, 0);
-    annotationCtx.drawImage(scratch, 0, 0);
-    annotationCtx.restore();
+    const layer = annotationLayer();
+    clearCanvas(layer);
+    layer.save();
+    layer.setTransform(1, 0, 0, 1, 0, 0);
+    layer.drawImage(scratch, 0, 0);
+    layer.restore();
     releaseCanvas(scratch);
   }
 
@@ -591,8 +610,9 @@
   }
 
   function redrawAnnotations() {
-    annotationCtx.clearRect(0, 0, pageWidth(annotationCanvas), pageHeight(annotationCanvas));
-    redrawAnnotationsTo(annotationCtx);
+    const layer = annotationLayer();
+    layer.clearRect(0, 0, pageWidth(annotationCanvas), pageHeight(annotationCanvas));
+    redrawAnnotationsTo(layer);
   }
 
   function drawArrow(ctx, fx, fy, tx, ty, color, thickness) {

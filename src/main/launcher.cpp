@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "log/log.hpp"
 #include "manifest/identity.hpp"
 #include "shell/gtk/instance_handover.hpp"

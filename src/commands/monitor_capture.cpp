@@ -44,10 +44,10 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     };
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];
-        auto pixels = app.screens().capture_monitor_image(monitor);
+        auto pixels = pre_created_serve ? capture_beneath_page(app, labels[i], monitor)
+                                        : app.screens().capture_monitor_image(monitor);
         if (!pixels) return failed(pixels.error());
         shown.push_back(labels[i]);
-        if (pre_created_serve) show_capture_beneath_page(app, labels[i], *pixels);
         auto png = encode_as_png(monitor, std::move(pixels->bytes));
         if (!png) return failed(png.error());
         captures.push_back({.label = labels[i], .png = std::move(png.value()), .geometry = geometry_of(monitor)});

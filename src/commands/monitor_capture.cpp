@@ -42,13 +42,19 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         clear_captures_beneath_overlays(app, shown);
         return fail(reason);
     };
+    std::vector<shell::RgbaPixels> pictures;
+    pictures.reserve(monitors->size());
     for (std::size_t i = 0; i < monitors->size(); ++i) {
-        const auto& monitor = (*monitors)[i];
-        auto pixels = app.screens().capture_monitor_image(monitor);
+        auto pixels = pre_created_serve ? capture_beneath_page(app, labels[i], (*monitors)[i])
+                                        : app.screens().capture_monitor_image((*monitors)[i]);
         if (!pixels) return failed(pixels.error());
         shown.push_back(labels[i]);
-        if (pre_created_serve) show_capture_beneath_page(app, labels[i], *pixels);
-        auto png = encode_as_png(monitor, std::move(pixels->bytes));
+        pictures.push_back(std::move(pixels.value()));
+    }
+    // Every monitor is read and on the screen before the PNGs, which only the pages need.
+    for (std::size_t i = 0; i < monitors->size(); ++i) {
+        const auto& monitor = (*monitors)[i];
+        auto png = encode_as_png(monitor, std::move(pictures[i].bytes));
         if (!png) return failed(png.error());
         captures.push_back({.label = labels[i], .png = std::move(png.value()), .geometry = geometry_of(monitor)});
     }

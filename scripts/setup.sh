@@ -10,7 +10,7 @@ SUDO=""
 
 build_packages=(
   build-essential cmake pkg-config ninja-build
-  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev libxext-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev libxext-dev libxrender-dev
   libnotify-dev
   libdbusmenu-glib-dev
   nlohmann-json3-dev libasio-dev libfmt-dev libcurl4-openssl-dev libssl-dev

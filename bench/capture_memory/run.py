@@ -6,7 +6,9 @@ Usage: run.py <vistrel executable> [captures, default 20] [settle seconds after 
 
 For each screen size the program runs under its own Xvfb with a picture of random cells on the
 screen. Memory is PSS (and USS, the part no other process shares) summed over the program and
-every process it started (the web and network processes). The steps:
+every process it started (the web and network processes), and "alone": each physical page they
+have resident counted once, the figure PSS comes to on a machine where nothing else maps the same
+libraries (root only; memory shared with the X server counts in full). The steps:
 
   idle       the overlays pre-created, before any capture (after a few quiet seconds)
   peak       the largest sum seen while the captures run (sampled every 20 ms or so)
@@ -81,6 +83,7 @@ def measure(executable, width, height, captures, settle):
             program.wait_for_log(READY)
             time.sleep(IDLE_SETTLE)
             idle = memory_kib(program.process.pid)
+            idle_alone = processes.alone_kib(processes.descendants(program.process.pid))
             sampler = PeakSampler(program.process.pid)
             sampler.start()
             for i in range(captures):
@@ -88,10 +91,11 @@ def measure(executable, width, height, captures, settle):
             sampler.stop()
             time.sleep(settle)
             after = memory_kib(program.process.pid)
+            after_alone = processes.alone_kib(processes.descendants(program.process.pid))
         finally:
             program.stop()
             home.remove()
-    return idle, sampler.peak, after
+    return idle, sampler.peak, after, (idle_alone, after_alone)
 
 
 def main():
@@ -104,11 +108,15 @@ def main():
     print("%-10s %-6s %10s %10s %10s %12s %12s   (MiB; %d captures, after = %g s later)" % (
         "size", "", "idle", "peak", "after", "peak-idle", "after/idle", captures, settle))
     for width, height in SIZES:
-        idle, peak, after = measure(executable, width, height, captures, settle)
+        idle, peak, after, alone = measure(executable, width, height, captures, settle)
         for name, index in (("PSS", 0), ("USS", 1)):
             print("%-10s %-6s %10.0f %10.0f %10.0f %12.0f %11.0f%%" % (
                 "%dx%d" % (width, height), name, idle[index] / 1024, peak[index] / 1024, after[index] / 1024,
                 (peak[index] - idle[index]) / 1024, 100.0 * after[index] / idle[index]), flush=True)
+        if None not in alone:
+            print("%-10s %-6s %10.0f %10s %10.0f %12s %11.0f%%" % (
+                "%dx%d" % (width, height), "alone", alone[0] / 1024, "-", alone[1] / 1024, "-",
+                100.0 * alone[1] / alone[0]), flush=True)
     return 0
 
 

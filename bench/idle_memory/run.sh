@@ -29,3 +29,9 @@ for p in "$program" $(descendants "$program"); do
   pss=$((pss + p_pss)) uss=$((uss + p_uss))
 done
 echo "total at $size: PSS $((pss / 1024)) MiB, USS $((uss / 1024)) MiB"
+# PSS falls while other WebKit programs run; "alone" counts each resident page once, as PSS would on
+# a machine where nothing else maps the same libraries (root only).
+alone=$(python3 -c 'import sys; sys.path.insert(0, "tests/e2e"); from lib import processes
+kib = processes.alone_kib([int(pid) for pid in sys.argv[1:]]); print("" if kib is None else kib // 1024)' \
+  "$program" $(descendants "$program"))
+[[ -z $alone ]] || echo "alone at $size: $alone MiB"

@@ -45,16 +45,22 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         clear_captures_beneath_overlays(app, shown);
         return fail(reason);
     };
+    std::vector<shell::RgbaPixels> pictures;
+    pictures.reserve(monitors->size());
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];
-        auto pixels = app.screens().capture_monitor_image(monitor);
+        auto pixels = windows_kept && listening.count(labels[i]) > 0 ? capture_beneath_page(app, labels[i], monitor)
+                                                                     : app.screens().capture_monitor_image(monitor);
         if (!pixels) return failed(pixels.error());
         shown.push_back(labels[i]);
-        // A missing window is made now, so that its page loads while the picture is encoded.
-        const bool has_window =
-            windows_kept && ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)});
-        if (has_window && listening.count(labels[i]) > 0) show_capture_beneath_page(app, labels[i], *pixels);
-        auto png = encode_as_png(monitor, std::move(pixels->bytes));
+        pictures.push_back(std::move(pixels.value()));
+        // A missing window is made now, so that its page loads while the pictures are encoded.
+        if (windows_kept) (void)ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)});
+    }
+    // Every monitor is read and on the screen before the PNGs, which only the pages need.
+    for (std::size_t i = 0; i < monitors->size(); ++i) {
+        const auto& monitor = (*monitors)[i];
+        auto png = encode_as_png(monitor, std::move(pictures[i].bytes));
         if (!png) return failed(png.error());
         captures.push_back({.label = labels[i], .png = std::move(png.value()), .geometry = geometry_of(monitor)});
     }

@@ -8,7 +8,15 @@
 namespace vistrel::commands {
 
 namespace {
+
 constexpr std::string_view kOverlayLabelPrefix = "overlay-";
+
+// The shown capture takes the mouse and the keys.
+void take_input_over_capture(shell::WindowSystem& windows, const std::string& label) {
+    (void)windows.set_window_click_through(label, false);
+    (void)windows.focus_window(label);
+}
+
 }  // namespace
 
 std::string overlay_label(std::size_t monitor_index) { return fmt::format("{}{}", kOverlayLabelPrefix, monitor_index); }
@@ -59,8 +67,16 @@ void show_capture_beneath_page(const shell::AppHandle& app, const std::string& l
     auto& windows = app.windows();
     // Only sooner on the screen: the page draws the same picture whether or not this worked.
     if (!windows.set_window_backdrop(label, capture, kOverlayDim)) return;
-    (void)windows.set_window_click_through(label, false);
-    (void)windows.focus_window(label);
+    take_input_over_capture(windows, label);
+}
+
+Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
+                                               const shell::MonitorRecord& monitor) {
+    auto& windows = app.windows();
+    auto pixels = windows.capture_beneath_window(label, monitor, kOverlayDim);
+    if (!pixels) return app.screens().capture_monitor_image(monitor);
+    take_input_over_capture(windows, label);
+    return pixels;
 }
 
 void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels) {

@@ -43,6 +43,12 @@ inline constexpr double kOverlayDim = 0.45;
 // state).
 void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture);
 
+// Captures the monitor and shows it beneath the overlay's page as show_capture_beneath_page does,
+// the quickest way: it is on the screen before its pixels reach this process. When the shell
+// cannot do that, a plain capture, shown by the page alone.
+Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
+                                               const shell::MonitorRecord& monitor);
+
 // Takes those captures away again when the capture fails after all; clicks pass through again.
 void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels);
 

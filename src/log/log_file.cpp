@@ -3,6 +3,12 @@
 #include <system_error>
 
 namespace vistrel::log {
+namespace {
+
+// Closed on exec: a process this one becomes or starts does not inherit the file.
+std::FILE* open_for_appending(const std::filesystem::path& path) { return std::fopen(path.c_str(), "abe"); }
+
+}  // namespace
 
 SizeLimitedFile::~SizeLimitedFile() {
     if (file_) std::fclose(file_);
@@ -14,7 +20,7 @@ bool SizeLimitedFile::open(const std::filesystem::path& path, std::uintmax_t lim
     std::error_code ec;
     auto existing = std::filesystem::file_size(path, ec);
     if (!ec && existing >= limit) return reopen_empty();
-    file_ = std::fopen(path.c_str(), "ab");
+    file_ = open_for_appending(path);
     if (!file_) return false;
     size_ = ec ? 0 : existing;
     return true;
@@ -27,7 +33,7 @@ bool SizeLimitedFile::reopen_empty() {
     }
     std::error_code ec;
     std::filesystem::remove(path_, ec);
-    file_ = std::fopen(path_.c_str(), "ab");
+    file_ = open_for_appending(path_);
     size_ = 0;
     return file_ != nullptr;
 }

@@ -1,5 +1,7 @@
 // Vistrel: the tray-resident screenshot tool. Registers the desktop facilities in a fixed
 // order, builds the application from its manifest and hands the main thread to the event loop.
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -44,6 +46,8 @@ shell::AppContext build_manifest_on_its_thread() {
 }  // namespace
 
 int main() {
+    // Started through the launcher, this process would otherwise be listed as "vistrel-residen".
+    prctl(PR_SET_NAME, "vistrel");
     shell::AppBuilder builder(shell::gtk::make_gtk_platform);
     builder.add_plugin(shell::init_logging_plugin(shell::LoggingSettings{}))
         .add_plugin(shell::init_single_instance_plugin(app::on_second_instance))

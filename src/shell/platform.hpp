@@ -111,6 +111,12 @@ public:
     // Shows `still` darkened by `dim` (0 to 1) beneath the window's page at once, until the window
     // closes, so that a capture is on the screen before its page has drawn it.
     virtual Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) = 0;
+    // Reads the monitor's pixels as Screens::capture_monitor_image does and shows them as
+    // set_window_backdrop does, the quickest way from the screen to the still beneath the window:
+    // the pixels go on the screen before they are turned into RGBA. Fails, showing nothing, when
+    // either cannot be done.
+    virtual Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
+                                                      double dim) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
     // A named event with a JSON payload to the page of one window; held until that page listens

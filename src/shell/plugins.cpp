@@ -1,6 +1,5 @@
 #include "shell/plugins.hpp"
 
-#include "common/user_dirs.hpp"
 #include "log/log.hpp"
 
 namespace vistrel::shell {
@@ -21,14 +20,7 @@ Plugin adopt(std::string name, std::unique_ptr<Facility> Platform::*member) {
 Plugin init_logging_plugin(LoggingSettings settings) {
     return Plugin{"log", [settings](PluginSetup& setup) -> Result<void> {
                       const auto& context = setup.app.context();
-                      log::Settings out;
-                      out.limit = settings.limit;
-                      out.size_limit = settings.size_limit;
-                      out.to_stdout = settings.to_stdout;
-                      out.file_name = context.name + ".log";
-                      if (auto data = user_data_dir(); !data.empty())
-                          out.folder = data / context.identifier / "logs";
-                      log::configure(out);
+                      log::configure(log_settings_for(settings, context.name, context.identifier));
                       return {};
                   }};
 }

@@ -1,22 +1,15 @@
 #pragma once
 // The facilities an application registers, each set up in order while it is built.
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "log/log.hpp"
 #include "shell/app.hpp"
+#include "shell/logging_settings.hpp"
 
 namespace vistrel::shell {
 
-struct LoggingSettings {
-    log::Level limit = log::Level::Debug;
-    std::uintmax_t size_limit = log::kDefaultSizeLimit;
-    bool to_stdout = true;
-};
-
-// Standard output plus "<name>.log" in the user's local data folder under the identifier, in "logs".
+// Configures the logger (see log_settings_for) from the application's name and identifier.
 Plugin init_logging_plugin(LoggingSettings settings);
 
 using SecondInstanceCallback =

@@ -1,5 +1,6 @@
-"""The install: `cmake --install` into a prefix puts the program, its launcher entry and its icons
-where a desktop finds them, and a named deployment.json where the program looks for it."""
+"""The install: `cmake --install` into a prefix puts the program (the executable a user starts and
+the resident program it becomes), its launcher entry and its icons where a desktop finds them, and
+a named deployment.json where the program looks for it."""
 import configparser
 import json
 import os
@@ -47,8 +48,20 @@ class InstallTest(unittest.TestCase):
         cls.entry_path = os.path.join(cls.prefix, "share/applications/vistrel.desktop")
 
     def test_program_is_installed_executable(self):
-        program = os.path.join(self.prefix, "bin/vistrel")
-        self.assertTrue(os.access(program, os.X_OK), program)
+        for name in ("vistrel", "vistrel-resident"):
+            with self.subTest(name=name):
+                program = os.path.join(self.prefix, "bin", name)
+                self.assertTrue(os.access(program, os.X_OK), program)
+
+    def test_installed_program_becomes_the_resident_program_beside_it(self):
+        # Without a display the resident program, once reached, refuses to start with that reason.
+        with tempfile.TemporaryDirectory(prefix="vistrel-home-") as home:
+            env = {"HOME": home, "XDG_RUNTIME_DIR": home, "PATH": os.environ.get("PATH", "")}
+            start = subprocess.run([os.path.join(self.prefix, "bin/vistrel")], env=env, capture_output=True,
+                                   text=True, timeout=60, stdin=subprocess.DEVNULL)
+        self.assertEqual(start.returncode, 1)
+        self.assertTrue(start.stderr.startswith(
+            "erro fatal ao iniciar Vistrel: não foi possível abrir o display"), start.stderr)
 
     def test_desktop_entry_is_valid_and_names_the_installed_program_and_icon(self):
         report = run("desktop-file-validate", self.entry_path)

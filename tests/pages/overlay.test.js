@@ -175,6 +175,7 @@ function canvasPixels(page, id, { x, y, w, h }) {
 function paintedCount(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('annotationCanvas');
+    if (canvas.width === 0 || canvas.height === 0) return 0; // not drawn on since the capture came
     const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
     let count = 0;
     for (let i = 3; i < data.length; i += 4) if (data[i] > 0) count++;
@@ -369,15 +370,25 @@ describe('capture display', () => {
   for (const { name, meta, page: [pageWidth, pageHeight] } of scaleCases) {
     it(`matches the capture pixel for pixel (${name})`, async (t) => {
       const { page } = await showCapture(t, meta);
-      const sizes = await page.$$eval('canvas', (els) => els.map((el) =>
-        [el.width, el.height, parseFloat(el.style.width), parseFloat(el.style.height)]));
-      for (const size of sizes) assert.deepEqual(size, [meta.width, meta.height, pageWidth, pageHeight]);
+      const sizes = () => page.$$eval('canvas', (els) => Object.fromEntries(els.map((el) =>
+        [el.id, [el.width, el.height, parseFloat(el.style.width), parseFloat(el.style.height)]])));
+      const matching = [meta.width, meta.height, pageWidth, pageHeight];
+      // The drawings' layer has no pixels until something is drawn on it.
+      assert.deepEqual(await sizes(),
+        { screenshotCanvas: matching, overlayCanvas: matching, annotationCanvas: [0, 0, pageWidth, pageHeight] });
 
       for (const [x, y] of [[0, 0], [meta.width - 1, meta.height - 1], [301, 257]]) {
         assert.deepEqual(await canvasPixels(page, 'screenshotCanvas', { x, y, w: 1, h: 1 }), fixturePixel(x, y));
       }
       // Nothing selected yet: the whole screen is dimmed.
       assert.deepEqual(await canvasPixels(page, 'overlayCanvas', { x: 5, y: 5, w: 1, h: 1 }), [0, 0, 0, 115]);
+
+      await drag(page, SEL_FROM, SEL_TO);
+      await page.click('#toolRect');
+      await drag(page, [150, 150], [250, 200]);
+      assert.deepEqual((await sizes()).annotationCanvas, matching);
+      const factor = meta.width / pageWidth;
+      assert.deepEqual(await annotationPixel(page, Math.round(150 * factor), Math.round(175 * factor)), RED);
     });
   }
 
@@ -451,6 +462,32 @@ describe('capture display', () => {
     await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: false })));
     assert.deepEqual(await page.$$eval('canvas', (els) => els.map((el) => [el.width, el.height])),
       [[0, 0], [0, 0], [0, 0]]);
+  });
+
+  // Canvases the page makes for a step of its own: the frost copies, a stroke's scratch canvas and
+  // the output image. Dropped, each would keep its pixels until the web process collects garbage.
+  it('empties every working canvas once its step is done', async (t) => {
+    const { page } = await showCapture(t, {}, {
+      beforeLoad: (p) => p.addInitScript(() => {
+        window.__madeCanvases = [];
+        const create = Document.prototype.createElement;
+        Document.prototype.createElement = function createElement(name, ...rest) {
+          const element = create.call(this, name, ...rest);
+          if (String(name).toLowerCase() === 'canvas') window.__madeCanvases.push(element);
+          return element;
+        };
+      }),
+    });
+    await page.waitForFunction(() => getComputedStyle(document.documentElement).getPropertyValue('--frost-label') !== '');
+    await drag(page, SEL_FROM, SEL_TO);
+    await page.click('#toolPen');
+    await drag(page, [150, 150], [250, 200]);
+    await page.click('#btnCopy');
+    await waitForCall(page, 'copy_image');
+
+    const made = await page.evaluate(() => window.__madeCanvases.map((el) => [el.width, el.height]));
+    assert.ok(made.length >= 4, `the frost, a stroke and the copy made ${made.length} canvas(es)`);
+    assert.deepEqual(made, made.map(() => [0, 0]));
   });
 
   it('starts over on a second capture, keeping colour, width and a limit the record lacks', async (t) => {

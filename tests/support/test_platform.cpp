@@ -98,7 +98,8 @@ InvokeAnswer answer_of(const PageResponse& response) {
 
 }  // namespace
 
-TestWindowSystem::TestWindowSystem(TestEventLoop& loop) : loop_(loop), bridge_(loop, *this, *this) {}
+TestWindowSystem::TestWindowSystem(TestEventLoop& loop, TestScreens& screens)
+    : loop_(loop), screens_(screens), bridge_(loop, *this, *this) {}
 
 void TestWindowSystem::attach(PageHost host) { bridge_.attach(host); }
 
@@ -201,6 +202,18 @@ Result<void> TestWindowSystem::set_window_backdrop(const std::string& label, con
         w.backdrop = still;
         w.backdrop_dim = dim;
     });
+}
+
+Result<RgbaPixels> TestWindowSystem::capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
+                                                            double dim) {
+    {
+        std::lock_guard lock(mutex);
+        if (fail_capture_beneath.count(label)) return fail(fmt::format("nada capturado sob {}", label));
+    }
+    auto pixels = screens_.capture_monitor_image(monitor);
+    if (!pixels) return pixels;
+    if (auto shown = set_window_backdrop(label, *pixels, dim); !shown) return fail(shown.error());
+    return pixels;
 }
 
 Result<void> TestWindowSystem::clear_window_backdrop(const std::string& label) {
@@ -538,8 +551,8 @@ PlatformFactory test_platform_factory(TestFacilities& out) {
             slot.reset(facility);
         };
         keep(p.loop, new TestEventLoop, out.loop);
-        keep(p.windows, new TestWindowSystem(*out.loop), out.windows);
         keep(p.screens, new TestScreens, out.screens);
+        keep(p.windows, new TestWindowSystem(*out.loop, *out.screens), out.windows);
         keep(p.tray, new TestTray, out.tray);
         keep(p.hotkeys, new TestHotkeys, out.hotkeys);
         keep(p.notifications, new TestNotifications, out.notifications);

@@ -76,9 +76,12 @@ struct SentEvent {
 
 // Windows whose pages are scripted by the test. Pages reach the program, and events reach the
 // pages, through the product's page bridge: events are held until a page listens.
+class TestScreens;
+
 class TestWindowSystem : public WindowSystem, private PageBackend {
 public:
-    explicit TestWindowSystem(TestEventLoop& loop);
+    // Reads `screens` for a capture beneath a window.
+    TestWindowSystem(TestEventLoop& loop, TestScreens& screens);
     void attach(PageHost host) override;
     void set_page_loss_handler(std::function<void(const PageLoss&)> handler) override;
     Result<void> build_webview_window(const WindowOptions& options) override;
@@ -90,6 +93,8 @@ public:
     Result<void> focus_window(const std::string& label) override;
     Result<void> set_window_click_through(const std::string& label, bool on) override;
     Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) override;
+    Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
+                                              double dim) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event, const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
@@ -118,6 +123,7 @@ public:
 
     std::set<std::string> fail_create;  // labels whose creation fails
     std::set<std::string> fail_emit;    // labels whose events fail
+    std::set<std::string> fail_capture_beneath;  // labels beneath which nothing can be captured
     mutable std::mutex mutex;
 
 private:
@@ -127,6 +133,7 @@ private:
     void listen_on_main(const std::string& label, const std::string& event);
 
     TestEventLoop& loop_;
+    TestScreens& screens_;
     PageBridge bridge_;  // loop thread only
     std::map<std::string, std::vector<std::string>> listen_on_load_;
     std::atomic<std::int64_t> next_listener_{1};

@@ -54,6 +54,8 @@
   };
 
   let dpr = 1;
+  let layerWidth = 0; // the capture's size in device pixels, that of every screen-sized layer
+  let layerHeight = 0;
   let safeBottom = window.innerHeight;
   let safeTop = 0;
 
@@ -124,12 +126,17 @@
     const backingWidth = Math.round(width * dpr);
     const backingHeight = Math.round(height * dpr);
     for (const canvas of canvases) {
-      canvas.width = backingWidth;
-      canvas.height = backingHeight;
       canvas.style.width = `${width}px`;
       canvas.style.height = `${height}px`;
+    }
+    for (const canvas of [screenshotCanvas, overlayCanvas]) {
+      canvas.width = backingWidth;
+      canvas.height = backingHeight;
       canvas.getContext('2d').scale(dpr, dpr);
     }
+    layerWidth = backingWidth;
+    layerHeight = backingHeight;
+    releaseCanvas(annotationCanvas);
     screenshotCtx.drawImage(bitmap, 0, 0, width, height);
     bitmap.close();
     drawOverlay();
@@ -138,11 +145,26 @@
     scheduleFrost(width, height);
   }
 
+  // An emptied canvas gives its pixels back at once; dropped, it keeps them until the web
+  // process collects its garbage, which may wait for hundreds of megabytes more.
+  function releaseCanvas(canvas) {
+    canvas.width = 0;
+    canvas.height = 0;
+  }
+
   function releaseCanvases() {
-    for (const canvas of canvases) {
-      canvas.width = 0;
-      canvas.height = 0;
+    canvases.forEach(releaseCanvas);
+  }
+
+  // The drawings' layer gets its pixels only once something is drawn on it: most captures are
+  // taken without a drawing, and a screen-sized canvas is tens of megabytes.
+  function annotationLayer() {
+    if (annotationCanvas.width !== layerWidth || annotationCanvas.height !== layerHeight) {
+      annotationCanvas.width = layerWidth;
+      annotationCanvas.height = layerHeight;
+      annotationCtx.scale(dpr, dpr);
     }
+    return annotationCtx;
   }
 
   function resetState() {
@@ -527,19 +549,21 @@
   function continueDrawing(stroke, x, y) {
     updateBrushCursor(x, y);
     const scratch = document.createElement('canvas');
-    scratch.width = annotationCanvas.width;
-    scratch.height = annotationCanvas.height;
+    scratch.width = layerWidth;
+    scratch.height = layerHeight;
     const ctx = scratch.getContext('2d');
     ctx.scale(dpr, dpr);
     redrawAnnotationsTo(ctx);
     TOOLS[state.currentTool].update(stroke, x, y);
     drawRecord(ctx, strokeRecord(stroke, x, y));
 
-    clearCanvas(annotationCtx);
-    annotationCtx.save();
-    annotationCtx.setTransform(1, 0, 0, 1, 0, 0);
-    annotationCtx.drawImage(scratch, 0, 0);
-    annotationCtx.restore();
+    const layer = annotationLayer();
+    clearCanvas(layer);
+    layer.save();
+    layer.setTransform(1, 0, 0, 1, 0, 0);
+    layer.drawImage(scratch, 0, 0);
+    layer.restore();
+    releaseCanvas(scratch);
   }
 
   // The release point ends the stroke; the pen's path keeps only the points moved through.
@@ -586,8 +610,9 @@
   }
 
   function redrawAnnotations() {
-    annotationCtx.clearRect(0, 0, pageWidth(annotationCanvas), pageHeight(annotationCanvas));
-    redrawAnnotationsTo(annotationCtx);
+    const layer = annotationLayer();
+    layer.clearRect(0, 0, pageWidth(annotationCanvas), pageHeight(annotationCanvas));
+    redrawAnnotationsTo(layer);
   }
 
   function drawArrow(ctx, fx, fy, tx, ty, color, thickness) {
@@ -681,7 +706,9 @@
     const ctx = canvas.getContext('2d');
     copyPixels(ctx, screenshotCanvas, px, py, pw, ph);
     copyPixels(ctx, annotationCanvas, px, py, pw, ph);
-    return canvas.toDataURL('image/png');
+    const image = canvas.toDataURL('image/png');
+    releaseCanvas(canvas);
+    return image;
   }
 
   function finishedImage() {
@@ -752,6 +779,7 @@
       next.width = w;
       next.height = h;
       next.getContext('2d').drawImage(source, 0, 0, w, h);
+      if (source !== screenshotCanvas) releaseCanvas(source);
       source = next;
     } while (w > targetW || h > targetH);
     return source;
@@ -817,6 +845,7 @@
       ctx.putImageData(new ImageData(pixels, small.width, small.height), 0, 0);
       rootStyle.setProperty(frost.property, `url("${small.toDataURL('image/png')}")`);
     }
+    releaseCanvas(small);
     rootStyle.setProperty('--frost-size', `${width}px ${height}px`);
   }
 

@@ -10,6 +10,7 @@
 
 #include "shell/gtk/desktop_facilities.hpp"
 #include "shell/gtk/event_loop.hpp"
+#include "shell/gtk/process_environment.hpp"
 #include "shell/gtk/screens.hpp"
 #include "shell/gtk/single_instance.hpp"
 #include "shell/gtk/window_system.hpp"
@@ -33,13 +34,24 @@ int window_scale(GdkDisplay* display) {
 // would otherwise raise its threshold for mapping blocks of their own to their size and keep
 // them in its heap once freed, where they stay: the web process grew by hundreds of megabytes
 // over a few captures. With a fixed threshold each such block is unmapped when freed. The web
-// and network processes inherit the setting through the environment (a value already there wins).
-void hand_large_blocks_back_at_once() {
+// and network processes inherit the setting through the environment.
+void hand_large_blocks_back_at_once(ProcessEnvironment& environment) {
 #if defined(__GLIBC__)
     constexpr int kOwnBlock = 4 << 20;
     mallopt(M_MMAP_THRESHOLD, kOwnBlock);
-    setenv("GLIBC_TUNABLES", fmt::format("glibc.malloc.mmap_threshold={}", kOwnBlock).c_str(), 0);
+    environment.set("GLIBC_TUNABLES", fmt::format("glibc.malloc.mmap_threshold={}", kOwnBlock));
 #endif
+}
+
+// Pages draw 2D canvases only: without WebKit's accelerated compositing the shared web process
+// needs about half the memory. Without compositing neither GTK nor WebKit in this process has a
+// use for the GL driver, yet both load it at start (tens of megabytes): GTK to pick GL-capable
+// visuals, WebKit to find the render device and buffer formats for the web process.
+void leave_gl_unloaded(ProcessEnvironment& environment) {
+    environment.set("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
+    environment.set("GDK_GL", "disable");
+    environment.set("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    environment.set("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null");
 }
 
 }  // namespace
@@ -47,10 +59,9 @@ void hand_large_blocks_back_at_once() {
 Result<Platform> make_gtk_platform() {
     // Hotkeys, capture and window shapes are X11 work; under Wayland GTK goes through XWayland.
     gdk_set_allowed_backends("x11");
-    // Pages draw 2D canvases only: without WebKit's accelerated compositing the shared web
-    // process needs about half the memory. A value already in the environment wins.
-    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
-    hand_large_blocks_back_at_once();
+    ProcessEnvironment environment;
+    leave_gl_unloaded(environment);
+    hand_large_blocks_back_at_once(environment);
     if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
     GdkDisplay* display = gdk_display_get_default();
 
@@ -60,7 +71,7 @@ Result<Platform> make_gtk_platform() {
     platform.loop = std::move(loop);
     platform.screens = std::make_unique<X11Screens>(gdk_display_get_name(display), window_scale(display));
     platform.single_instance = std::make_unique<SocketSingleInstance>();
-    add_desktop_facilities(platform);
+    add_desktop_facilities(platform, environment.added());
     return platform;
 }
 

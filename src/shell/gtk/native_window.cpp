@@ -194,15 +194,18 @@ void NativeWindow::close() {
     gtk_widget_destroy(window_);
 }
 
-void NativeWindow::set_backdrop(const BackdropImage& image) {
-    capture_ = std::make_unique<WindowBackdrop>(gtk_widget_get_window(window_), image);
+bool NativeWindow::set_backdrop(const ServerPicture& picture, double dim) {
+    auto backdrop = WindowBackdrop::make(gtk_widget_get_window(window_), picture, dim);
+    if (!backdrop) return false;
+    capture_ = std::move(backdrop);
     capture_->install(gtk_widget_get_window(window_));
     if (map_pending_) {
         show();
         mapped_for_backdrop_ = true;
-        return;
+        return true;
     }
     gtk_widget_queue_draw(window_);
+    return true;
 }
 
 void NativeWindow::clear_backdrop() {

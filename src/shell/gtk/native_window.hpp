@@ -50,9 +50,10 @@ public:
     // On: the pointer passes through (empty input shape). Off: the whole window takes it again.
     void set_click_through(bool on);
     void close();
-    // Draws `image` beneath the page until the window closes, and maps a
-    // window that waits unmapped: the page may be transparent meanwhile.
-    void set_backdrop(const BackdropImage& image);
+    // Draws `picture`, darkened by `dim` (see WindowBackdrop), beneath the page until the window
+    // closes, and maps a window that waits unmapped: the page may be transparent meanwhile.
+    // False, changing nothing, when the server cannot draw it.
+    bool set_backdrop(const ServerPicture& picture, double dim);
     // Back to the page alone; a window mapped for the backdrop waits unmapped again.
     void clear_backdrop();
     // Runs `script` in the page's main world, not waiting for it.

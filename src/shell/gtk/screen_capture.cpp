@@ -3,7 +3,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -55,6 +54,11 @@ public:
         return XShmGetImage(display_, DefaultRootWindow(display_), image_, x, y, AllPlanes) ? image_ : nullptr;
     }
 
+    // What the latest read holds, into `target` on the same display.
+    bool put(Drawable target, GC gc) {
+        return XShmPutImage(display_, target, gc, image_, 0, 0, 0, 0, width_, height_, False);
+    }
+
 private:
     Display* display_;
     XImage* image_ = nullptr;
@@ -69,27 +73,39 @@ namespace {
 
 constexpr std::size_t kKeptSizes = 4;
 
-Result<RgbaPixels> to_rgba(const XImage& image, std::uint32_t width, std::uint32_t height) {
+Result<void> check_format(const XImage& image) {
     if (image.bits_per_pixel != 32) return fail(fmt::format("formato de pixels não suportado ({} bits)", image.bits_per_pixel));
-    const PixelLayout layout{static_cast<std::uint32_t>(image.red_mask), static_cast<std::uint32_t>(image.green_mask),
-                             static_cast<std::uint32_t>(image.blue_mask), image.byte_order == LSBFirst};
-    if (auto usable = check_pixel_layout(layout); !usable) return fail(usable.error());
-    RgbaPixels pixels{width, height, Bytes(std::size_t{width} * height * 4)};
-    copy_to_rgba(reinterpret_cast<const std::uint8_t*>(image.data), static_cast<std::size_t>(image.bytes_per_line),
-                 width, height, layout, pixels.bytes.data());
-    return pixels;
-}
-
-Result<RgbaPixels> capture_plain(Display* display, std::int32_t x, std::int32_t y, std::uint32_t width,
-                                 std::uint32_t height) {
-    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, width, height, AllPlanes, ZPixmap);
-    if (!image) return fail("não foi possível ler a imagem da tela");
-    auto pixels = to_rgba(*image, width, height);
-    XDestroyImage(image);
-    return pixels;
+    return check_pixel_layout(layout_of(image));
 }
 
 }  // namespace
+
+PixelLayout layout_of(const XImage& image) {
+    return {static_cast<std::uint32_t>(image.red_mask), static_cast<std::uint32_t>(image.green_mask),
+            static_cast<std::uint32_t>(image.blue_mask), image.byte_order == LSBFirst};
+}
+
+std::uint32_t ScreenGrab::width() const { return static_cast<std::uint32_t>(image_->width); }
+
+std::uint32_t ScreenGrab::height() const { return static_cast<std::uint32_t>(image_->height); }
+
+int ScreenGrab::depth() const { return image_->depth; }
+
+PixelLayout ScreenGrab::layout() const { return layout_of(*image_); }
+
+bool ScreenGrab::put(Display* display, unsigned long target, GC gc) const {
+    if (shared_) return shared_->put(target, gc);
+    XPutImage(display, target, gc, image_, 0, 0, 0, 0, width(), height());
+    return true;
+}
+
+void ScreenGrab::hold(XImage* image, SharedImage* shared) {
+    if (!shared_ && image_) XDestroyImage(image_);
+    image_ = image;
+    shared_ = shared;
+}
+
+ScreenGrab::~ScreenGrab() { hold(nullptr, nullptr); }
 
 RootCapture::RootCapture(Display* display) : display_(display), shared_memory_(XShmQueryExtension(display)) {}
 
@@ -109,7 +125,7 @@ SharedImage* RootCapture::shared_image(std::uint32_t width, std::uint32_t height
     return kept_.back().get();
 }
 
-Result<RgbaPixels> RootCapture::capture(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
+Result<const ScreenGrab*> RootCapture::read(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
     const int screen = DefaultScreen(display_);
     const auto screen_width = static_cast<std::int64_t>(DisplayWidth(display_, screen));
     const auto screen_height = static_cast<std::int64_t>(DisplayHeight(display_, screen));
@@ -117,10 +133,35 @@ Result<RgbaPixels> RootCapture::capture(std::int32_t x, std::int32_t y, std::uin
         y + std::int64_t{height} > screen_height)
         return fail(fmt::format("a área {}x{}+{}+{} não está dentro da tela {}x{}", width, height, x, y, screen_width,
                                 screen_height));
-    if (SharedImage* shared = shared_image(width, height)) {
-        if (const XImage* image = shared->read(x, y)) return to_rgba(*image, width, height);
+    grab_.hold(nullptr, nullptr);  // before a kept segment may go
+    SharedImage* shared = shared_image(width, height);
+    if (XImage* image = shared ? shared->read(x, y) : nullptr) {
+        grab_.hold(image, shared);
+    } else {
+        image = XGetImage(display_, DefaultRootWindow(display_), x, y, width, height, AllPlanes, ZPixmap);
+        if (!image) return fail("não foi possível ler a imagem da tela");
+        grab_.hold(image, nullptr);
     }
-    return capture_plain(display_, x, y, width, height);
+    if (auto usable = check_format(*grab_.image_); !usable) {
+        grab_.hold(nullptr, nullptr);
+        return fail(usable.error());
+    }
+    return &grab_;
+}
+
+RgbaPixels RootCapture::take_rgba() {
+    const XImage& image = *grab_.image_;
+    RgbaPixels pixels{grab_.width(), grab_.height(), Bytes(std::size_t{grab_.width()} * grab_.height() * 4)};
+    copy_to_rgba(reinterpret_cast<const std::uint8_t*>(image.data), static_cast<std::size_t>(image.bytes_per_line),
+                 pixels.width, pixels.height, layout_of(image), pixels.bytes.data());
+    grab_.hold(nullptr, nullptr);
+    return pixels;
+}
+
+Result<RgbaPixels> RootCapture::capture(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
+    auto grab = read(x, y, width, height);
+    if (!grab) return fail(grab.error());
+    return take_rgba();
 }
 
 }  // namespace vistrel::shell::gtk

@@ -3,15 +3,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include <fmt/format.h>
 #include <glib-unix.h>
@@ -22,54 +18,12 @@ namespace vistrel::shell::gtk {
 namespace {
 
 constexpr std::size_t kMaxHandover = 1 << 20;
-constexpr int kHandoverSeconds = 2;
-constexpr const char* kAcknowledgement = "ok\n";
-
-bool is_abstract(const std::string& name) { return !name.empty() && name.front() == '\0'; }
-
-socklen_t to_address(const std::string& name, sockaddr_un& address) {
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, name.data(), std::min(name.size(), sizeof address.sun_path - 1));
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (is_abstract(name) ? 0 : 1));
-}
-
-std::optional<ucred> peer_of(int fd) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
-    return peer;
-}
-
-bool same_user(int fd) {
-    const auto peer = peer_of(fd);
-    return peer && peer->uid == getuid();
-}
-
-std::vector<std::string> own_arguments() {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::string> args;
-    for (std::size_t start = 0; start < all.size();) {
-        const auto end = all.find('\0', start);
-        args.push_back(all.substr(start, end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return args;
-}
-
-std::string working_directory() {
-    std::error_code failed;
-    auto cwd = std::filesystem::current_path(failed);
-    return failed ? std::string() : cwd.string();
-}
 
 // Holds an exclusive lock beside a socket file, so two starts never replace each other's socket.
 class StartLock {
 public:
     explicit StartLock(const std::string& name) {
-        if (is_abstract(name)) return;
+        if (is_abstract_name(name)) return;
         fd_ = open((name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) flock(fd_, LOCK_EX);
     }
@@ -83,80 +37,7 @@ private:
     int fd_ = -1;
 };
 
-struct Handover {
-    enum Outcome { Done, NoInstance, Foreign, Unanswered } outcome;
-    pid_t pid = 0;  // the running instance's, when it can be learned
-};
-
-std::string unanswered_text(pid_t pid) {
-    const std::string which = pid > 0 ? fmt::format("o Vistrel já em execução (processo {})", pid)
-                                      : std::string("o Vistrel já em execução");
-    return fmt::format("{} não respondeu em {} s; ele não foi encerrado. Encerre-o e inicie o Vistrel de novo.",
-                       which, kHandoverSeconds);
-}
-
-// Connects to a running instance and hands this process's arguments over.
-Handover hand_over(const std::string& name) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return {Handover::NoInstance};
-    sockaddr_un address;
-    const socklen_t size = to_address(name, address);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), size) != 0) {
-        close(fd);
-        return {Handover::NoInstance};
-    }
-    const auto peer = peer_of(fd);
-    if (!peer || peer->uid != getuid()) {
-        close(fd);
-        return {Handover::Foreign};
-    }
-    const timeval limit{kHandoverSeconds, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    const std::string message = encode_handover(own_arguments(), working_directory());
-    for (std::size_t sent = 0; sent < message.size();) {
-        const ssize_t n = send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
-    shutdown(fd, SHUT_WR);
-    char answer[8];
-    const bool answered = recv(fd, answer, sizeof answer, 0) > 0;
-    close(fd);
-    if (!answered) return {Handover::Unanswered, peer->pid};
-    return {Handover::Done};
-}
-
 }  // namespace
-
-std::string instance_socket_name(const std::string& identifier) {
-    const std::string file = fmt::format("{}-{}.sock", identifier, getuid());
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info{};
-    if (runtime && *runtime && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::string path = fmt::format("{}/{}", runtime, file);
-        if (path.size() < sizeof(sockaddr_un::sun_path)) return path;
-    }
-    return std::string(1, '\0') + file;
-}
-
-std::string encode_handover(const std::vector<std::string>& args, const std::string& cwd) {
-    return Json{{"args", args}, {"cwd", cwd}}.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::optional<std::pair<std::vector<std::string>, std::string>> decode_handover(const std::string& text) {
-    const Json message = Json::parse(text, nullptr, false);
-    if (!message.is_object()) return std::nullopt;
-    auto args = message.find("args");
-    auto cwd = message.find("cwd");
-    if (args == message.end() || !args->is_array() || cwd == message.end() || !cwd->is_string()) return std::nullopt;
-    std::vector<std::string> list;
-    for (const auto& arg : *args) {
-        if (!arg.is_string()) return std::nullopt;
-        list.push_back(arg.get<std::string>());
-    }
-    return std::make_pair(std::move(list), cwd->get<std::string>());
-}
 
 SocketSingleInstance::~SocketSingleInstance() {
     for (auto& [fd, client] : clients_) {
@@ -166,7 +47,7 @@ SocketSingleInstance::~SocketSingleInstance() {
     if (listener_source_) g_source_remove(listener_source_);
     if (listener_ >= 0) {
         close(listener_);
-        if (!is_abstract(socket_name_)) unlink(socket_name_.c_str());
+        if (!is_abstract_name(socket_name_)) unlink(socket_name_.c_str());
     }
 }
 
@@ -176,7 +57,7 @@ Result<bool> SocketSingleInstance::acquire(const std::string& identifier, Callba
     StartLock lock(name);
     // Twice: an abstract name taken between our connect and our bind means another first start.
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto handover = hand_over(name);
+        const auto handover = hand_over_to_running_instance(name);
         switch (handover.outcome) {
             case Handover::Done:
                 return false;
@@ -188,7 +69,7 @@ Result<bool> SocketSingleInstance::acquire(const std::string& identifier, Callba
             case Handover::NoInstance:
                 break;
         }
-        if (!is_abstract(name)) unlink(name.c_str());  // left by an instance that is gone
+        if (!is_abstract_name(name)) unlink(name.c_str());  // left by an instance that is gone
         if (listen_on(name)) return true;
         if (errno != EADDRINUSE) break;
     }
@@ -200,7 +81,7 @@ bool SocketSingleInstance::listen_on(const std::string& name) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     sockaddr_un address;
-    const socklen_t size = to_address(name, address);
+    const socklen_t size = to_socket_address(name, address);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 8) != 0) {
         const int reason = errno;
         close(fd);
@@ -222,7 +103,7 @@ void SocketSingleInstance::accept_clients() {
     for (;;) {
         const int fd = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) return;
-        if (!same_user(fd)) {
+        if (!peer_is_same_user(fd)) {
             close(fd);
             continue;
         }
@@ -251,7 +132,7 @@ void SocketSingleInstance::read_client(int fd) {
         break;  // end of the message, or the peer failed
     }
     auto handover = decode_handover(client.received);
-    if (handover) send(fd, kAcknowledgement, std::strlen(kAcknowledgement), MSG_NOSIGNAL);
+    if (handover) send(fd, kHandoverAcknowledgement, std::strlen(kHandoverAcknowledgement), MSG_NOSIGNAL);
     drop_client(fd);
     if (handover && callback_) callback_(std::move(handover->first), std::move(handover->second));
 }

@@ -1,26 +1,15 @@
 #pragma once
-// One running instance per user: the first process listens on a local socket named after the
-// identifier and the user id, in $XDG_RUNTIME_DIR (private to the user) or, without it, in the
-// abstract namespace. A later process connects, hands over its arguments and working directory
-// as JSON, waits for the acknowledgement and steps back. Both sides check that the peer runs as
-// the same user. A socket file left by a crashed instance refuses connections and is replaced.
+// One running instance per user: the first process listens on the instances' local socket
+// (instance_handover.hpp). A later process hands its arguments over there and steps back. Both
+// sides check that the peer runs as the same user. A socket file left by a crashed instance
+// refuses connections and is replaced.
 #include <map>
-#include <optional>
-#include <utility>
 #include <string>
-#include <vector>
 
+#include "shell/gtk/instance_handover.hpp"
 #include "shell/platform.hpp"
 
 namespace vistrel::shell::gtk {
-
-// Where the instances of `identifier` meet; a leading '\0' marks an abstract name.
-std::string instance_socket_name(const std::string& identifier);
-
-// The message a second process sends.
-std::string encode_handover(const std::vector<std::string>& args, const std::string& cwd);
-// Nothing when the text is not such a message.
-std::optional<std::pair<std::vector<std::string>, std::string>> decode_handover(const std::string& text);
 
 class SocketSingleInstance : public SingleInstance {
 public:

@@ -3,13 +3,13 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <array>
 #include <bit>
 #include <cmath>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -17,61 +17,65 @@
 namespace vistrel::shell::gtk {
 namespace {
 
-// One pass over the pixels: RGBA bytes to opaque window pixels, darkened.
-void convert(const std::uint8_t* rgba, std::size_t count, double dim, PixelShifts shifts, std::uint32_t* out) {
-    std::array<std::uint32_t, 256> level{};
-    for (std::uint32_t v = 0; v < 256; ++v) level[v] = static_cast<std::uint32_t>(std::lround(v * (1.0 - dim)));
-    for (std::size_t i = 0; i < count; ++i, rgba += 4)
-        out[i] = 0xFF000000u | level[rgba[0]] << shifts.red | level[rgba[1]] << shifts.green |
-                 level[rgba[2]] << shifts.blue;
-}
-
-int shift_of(unsigned long mask) { return mask ? std::countr_zero(mask) : 0; }
+// The screen's usual format: a 32-bit word per pixel, red in its third byte, blue in its first.
+constexpr PixelLayout kScreenLayout{0xFF0000u, 0xFF00u, 0xFFu, true};
 
 // Sends the image through shared memory; false when the server cannot take it that way.
-bool put_shared(Display* display, Visual* visual, int depth, Pixmap pixmap, GC gc, const BackdropImage& image) {
-    if (image.segment() < 0 || !XShmQueryExtension(display)) return false;
+bool put_shared(Display* display, XImage* image, int segment, Drawable target, GC gc) {
+    if (segment < 0 || !XShmQueryExtension(display)) return false;
     XShmSegmentInfo info{};
-    info.shmid = image.segment();
-    info.shmaddr = reinterpret_cast<char*>(image.pixels());
+    info.shmid = segment;
+    info.shmaddr = image->data;
     info.readOnly = True;
-    XImage* shared = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, info.shmaddr, &info,
-                                     image.width(), image.height());
-    if (!shared) return false;
+    image->obdata = reinterpret_cast<char*>(&info);
     GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display);
     gdk_x11_display_error_trap_push(gdk_display);
     bool sent = XShmAttach(display, &info);
     if (sent) {
-        XShmPutImage(display, pixmap, gc, shared, 0, 0, 0, 0, image.width(), image.height(), False);
+        XShmPutImage(display, target, gc, image, 0, 0, 0, 0, static_cast<unsigned>(image->width),
+                     static_cast<unsigned>(image->height), False);
         XShmDetach(display, &info);
     }
     XSync(display, False);  // the server is done with the memory before its owner lets it go
-    sent = gdk_x11_display_error_trap_pop(gdk_display) == 0 && sent;
-    shared->data = nullptr;
-    XDestroyImage(shared);
-    return sent;
+    image->obdata = nullptr;
+    return gdk_x11_display_error_trap_pop(gdk_display) == 0 && sent;
 }
 
-void put_plain(Display* display, Visual* visual, int depth, Pixmap pixmap, GC gc, const BackdropImage& image) {
-    XImage* plain = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                                 reinterpret_cast<char*>(image.pixels()), image.width(), image.height(), 32, 0);
-    if (!plain) return;
-    plain->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    XPutImage(display, pixmap, gc, plain, 0, 0, 0, 0, image.width(), image.height());
-    plain->data = nullptr;
-    XDestroyImage(plain);
+XRenderPictFormat* render_format(Display* display, int depth, const PixelLayout& layout) {
+    XRenderPictFormat wanted{};
+    wanted.type = PictTypeDirect;
+    wanted.depth = depth;
+    wanted.direct.red = static_cast<short>(std::countr_zero(layout.red_mask));
+    wanted.direct.green = static_cast<short>(std::countr_zero(layout.green_mask));
+    wanted.direct.blue = static_cast<short>(std::countr_zero(layout.blue_mask));
+    wanted.direct.redMask = wanted.direct.greenMask = wanted.direct.blueMask = 0xFF;
+    constexpr unsigned long kFields = PictFormatType | PictFormatDepth | PictFormatRed | PictFormatRedMask |
+                                      PictFormatGreen | PictFormatGreenMask | PictFormatBlue | PictFormatBlueMask |
+                                      PictFormatAlphaMask;
+    return XRenderFindFormat(display, kFields, &wanted, 0);
+}
+
+// `source` into `target` made opaque, then the layer of black over it, as the server draws.
+void draw_dimmed(Display* display, Pixmap source, XRenderPictFormat* source_format, Pixmap target,
+                 XRenderPictFormat* target_format, unsigned width, unsigned height, double dim) {
+    const Picture from = XRenderCreatePicture(display, source, source_format, 0, nullptr);
+    const Picture to = XRenderCreatePicture(display, target, target_format, 0, nullptr);
+    XRenderComposite(display, PictOpSrc, from, None, to, 0, 0, 0, 0, 0, 0, width, height);
+    const XRenderColor shade{0, 0, 0, static_cast<unsigned short>(std::lround(dim * 0xFFFF))};
+    XRenderFillRectangle(display, PictOpOver, to, &shade, 0, 0, width, height);
+    XRenderFreePicture(display, to);
+    XRenderFreePicture(display, from);
 }
 
 }  // namespace
 
-BackdropImage::BackdropImage(const RgbaPixels& still, double dim, PixelShifts shifts)
-    : width_(still.width), height_(still.height) {
-    const std::size_t count = std::size_t{width_} * height_;
-    if (still.bytes.size() < count * 4) {
+BackdropImage::BackdropImage(const RgbaPixels& still) : width_(still.width), height_(still.height) {
+    const std::size_t bytes = std::size_t{width_} * height_ * 4;
+    if (still.bytes.size() < bytes || bytes == 0) {
         width_ = height_ = 0;
         return;
     }
-    segment_ = shmget(IPC_PRIVATE, count * 4, IPC_CREAT | 0600);
+    segment_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (segment_ >= 0) {
         void* address = shmat(segment_, nullptr, 0);
         // Marked for removal at once: it goes when the last side detaches.
@@ -79,38 +83,61 @@ BackdropImage::BackdropImage(const RgbaPixels& still, double dim, PixelShifts sh
         if (address == reinterpret_cast<void*>(-1))
             segment_ = -1;
         else
-            pixels_ = static_cast<std::uint32_t*>(address);
+            pixels_ = static_cast<std::uint8_t*>(address);
     }
     if (!pixels_) {
-        heap_.resize(count);
+        heap_.resize(bytes);
         pixels_ = heap_.data();
     }
-    convert(still.bytes.data(), count, dim, shifts, pixels_);
+    // RGBA read as the screen's format swaps red and blue, which is the way back as well.
+    copy_to_rgba(still.bytes.data(), std::size_t{width_} * 4, width_, height_, kScreenLayout, pixels_);
 }
 
 BackdropImage::~BackdropImage() {
     if (segment_ >= 0) shmdt(pixels_);
 }
 
-PixelShifts WindowBackdrop::shifts_for(GdkScreen* screen) {
-    GdkVisual* rgba = gdk_screen_get_rgba_visual(screen);
-    const Visual* visual = GDK_VISUAL_XVISUAL(rgba ? rgba : gdk_screen_get_system_visual(screen));
-    return {shift_of(visual->red_mask), shift_of(visual->green_mask), shift_of(visual->blue_mask)};
+PixelLayout BackdropImage::layout() const { return kScreenLayout; }
+
+bool BackdropImage::put(Display* display, unsigned long target, GC gc) const {
+    XImage* image = XCreateImage(display, nullptr, static_cast<unsigned>(depth()), ZPixmap, 0,
+                                 reinterpret_cast<char*>(pixels_), width_, height_, 32, 0);
+    if (!image) return false;
+    image->byte_order = LSBFirst;
+    if (!put_shared(display, image, segment_, target, gc))
+        XPutImage(display, target, gc, image, 0, 0, 0, 0, width_, height_);
+    image->data = nullptr;
+    XDestroyImage(image);
+    return true;
 }
 
-WindowBackdrop::WindowBackdrop(GdkWindow* window, const BackdropImage& image)
-    : display_(GDK_WINDOW_XDISPLAY(window)) {
-    GdkVisual* gdk_visual = gdk_window_get_visual(window);
-    Visual* visual = GDK_VISUAL_XVISUAL(gdk_visual);
-    const int depth = gdk_visual_get_depth(gdk_visual);
-    const unsigned width = image.width() ? image.width() : 1;
-    const unsigned height = image.height() ? image.height() : 1;
-    pixmap_ = XCreatePixmap(display_, GDK_WINDOW_XID(window), width, height, static_cast<unsigned>(depth));
-    GC gc = XCreateGC(display_, pixmap_, 0, nullptr);
-    if (image.pixels() && !put_shared(display_, visual, depth, pixmap_, gc, image))
-        put_plain(display_, visual, depth, pixmap_, gc, image);
-    XFreeGC(display_, gc);
-    surface_ = cairo_xlib_surface_create(display_, pixmap_, visual, static_cast<int>(width), static_cast<int>(height));
+std::unique_ptr<WindowBackdrop> WindowBackdrop::make(GdkWindow* window, const ServerPicture& picture, double dim) {
+    Display* display = GDK_WINDOW_XDISPLAY(window);
+    const Window xid = GDK_WINDOW_XID(window);
+    GdkVisual* visual = gdk_window_get_visual(window);
+    XRenderPictFormat* source_format = render_format(display, picture.depth(), picture.layout());
+    XRenderPictFormat* window_format = XRenderFindVisualFormat(display, GDK_VISUAL_XVISUAL(visual));
+    const unsigned width = picture.width();
+    const unsigned height = picture.height();
+    if (!source_format || !window_format || width == 0 || height == 0) return nullptr;
+    const Pixmap sent = XCreatePixmap(display, xid, width, height, static_cast<unsigned>(picture.depth()));
+    GC gc = XCreateGC(display, sent, 0, nullptr);
+    const bool put = picture.put(display, sent, gc);
+    XFreeGC(display, gc);
+    Pixmap pixmap = None;
+    if (put) {
+        pixmap = XCreatePixmap(display, xid, width, height, static_cast<unsigned>(gdk_visual_get_depth(visual)));
+        draw_dimmed(display, sent, source_format, pixmap, window_format, width, height, dim);
+    }
+    XFreePixmap(display, sent);  // once the server has drawn with it: it takes requests in order
+    if (!put) return nullptr;
+    return std::unique_ptr<WindowBackdrop>(new WindowBackdrop(window, pixmap, width, height));
+}
+
+WindowBackdrop::WindowBackdrop(GdkWindow* window, unsigned long pixmap, std::uint32_t width, std::uint32_t height)
+    : display_(GDK_WINDOW_XDISPLAY(window)), pixmap_(pixmap) {
+    surface_ = cairo_xlib_surface_create(display_, pixmap_, GDK_VISUAL_XVISUAL(gdk_window_get_visual(window)),
+                                         static_cast<int>(width), static_cast<int>(height));
     const int scale = gdk_window_get_scale_factor(window);
     cairo_surface_set_device_scale(surface_, scale, scale);
 }

@@ -1,58 +1,52 @@
 #pragma once
 // A still picture shown beneath a window's web view, so that a capture is on the screen before
-// its page has decoded and drawn it. It lives in a pixmap on the X server: uploaded once, it is
-// the X window's own background (shown by the server the moment the window maps) and is copied
-// within the server on every redraw. Nothing of it stays in this process.
+// its page has decoded and drawn it. It lives in a pixmap on the X server: sent there in the
+// server's own pixel format and darkened by the server itself, it is the X window's own
+// background (shown by the server the moment the window maps) and is copied within the server
+// on every redraw. Nothing of it stays in this process.
 #include <cstdint>
-#include <vector>
+#include <memory>
 
+#include "shell/gtk/server_picture.hpp"
 #include "shell/types.hpp"
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
 typedef struct _GdkWindow GdkWindow;
-typedef struct _GdkScreen GdkScreen;
-typedef struct _XDisplay Display;
 
 namespace vistrel::shell::gtk {
 
-// Where the picture's pixels go in a 32-bit pixel of the window's visual.
-struct PixelShifts {
-    int red = 16;
-    int green = 8;
-    int blue = 0;
-};
-
-// The picture darkened by `dim` (0: as it is, 1: black), in the window's pixel format and in
-// memory the X server can read straight away when it shares memory with us. Any thread.
-class BackdropImage {
+// RGBA pixels in the screen's usual format, in memory the X server can read straight away when
+// it shares memory with us. Any thread.
+class BackdropImage final : public ServerPicture {
 public:
-    BackdropImage(const RgbaPixels& still, double dim, PixelShifts shifts);
-    ~BackdropImage();
+    explicit BackdropImage(const RgbaPixels& still);
+    ~BackdropImage() override;
     BackdropImage(const BackdropImage&) = delete;
     BackdropImage& operator=(const BackdropImage&) = delete;
 
-    std::uint32_t width() const { return width_; }
-    std::uint32_t height() const { return height_; }
-    std::uint32_t* pixels() const { return pixels_; }
-    // The shared-memory segment holding the pixels, or -1 when they are in ordinary memory.
-    int segment() const { return segment_; }
+    // False when `still` held fewer bytes than its size needs.
+    bool complete() const { return pixels_ != nullptr; }
+    std::uint32_t width() const override { return width_; }
+    std::uint32_t height() const override { return height_; }
+    int depth() const override { return 24; }
+    PixelLayout layout() const override;
+    bool put(Display* display, unsigned long target, GC gc) const override;
 
 private:
     std::uint32_t width_;
     std::uint32_t height_;
-    int segment_ = -1;
-    std::uint32_t* pixels_ = nullptr;
-    std::vector<std::uint32_t> heap_;  // when there is no shared memory
+    int segment_ = -1;  // the shared-memory segment holding the pixels, if any
+    std::uint8_t* pixels_ = nullptr;
+    Bytes heap_;  // when there is no shared memory
 };
 
 // Main thread only.
 class WindowBackdrop {
 public:
-    // The pixel layout the screen's transparent windows need from a BackdropImage.
-    static PixelShifts shifts_for(GdkScreen* screen);
-
-    WindowBackdrop(GdkWindow* window, const BackdropImage& image);
+    // `picture` beneath a layer of black of opacity `dim` (0: as it is, 1: black); nothing when
+    // the server cannot draw it.
+    static std::unique_ptr<WindowBackdrop> make(GdkWindow* window, const ServerPicture& picture, double dim);
     ~WindowBackdrop();
     WindowBackdrop(const WindowBackdrop&) = delete;
     WindowBackdrop& operator=(const WindowBackdrop&) = delete;
@@ -67,6 +61,8 @@ public:
     static void uninstall(GdkWindow* window);
 
 private:
+    WindowBackdrop(GdkWindow* window, unsigned long pixmap, std::uint32_t width, std::uint32_t height);
+
     Display* display_;
     unsigned long pixmap_;
     cairo_surface_t* surface_;

@@ -1,6 +1,7 @@
 #include "shell/gtk/window_system.hpp"
 
 #include <fmt/format.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include "shell/gtk/outside_destruction.hpp"
@@ -22,6 +23,10 @@ void set_default_icon(const RgbaPixels& icon) {
 
 Result<void> missing(const std::string& label) { return fail(fmt::format("janela {} não encontrada", label)); }
 
+std::string undrawable(const std::string& label) {
+    return fmt::format("o servidor X não pôde desenhar a imagem sob a janela {}", label);
+}
+
 }  // namespace
 
 GtkWindowSystem::GtkWindowSystem(GtkEventLoop& loop) : loop_(loop), bridge_(loop, *this, *this) {}
@@ -35,7 +40,6 @@ void GtkWindowSystem::attach(PageHost host) {
     bridge_.attach(host);
     set_default_icon(host.default_icon);
     survive_windows_destroyed_from_outside();
-    backdrop_shifts_ = WindowBackdrop::shifts_for(gdk_screen_get_default());
     web_ = std::make_unique<WebContext>(std::move(host.serve_page),
                                         [this](WebKitWebView* view, PageRequest request, PageReply reply) {
                                             on_page_request(view, std::move(request), std::move(reply));
@@ -131,9 +135,33 @@ Result<void> GtkWindowSystem::set_window_click_through(const std::string& label,
 }
 
 Result<void> GtkWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
-    const BackdropImage image(still, dim, backdrop_shifts_);  // converted on the calling thread, not the main one
-    if (!image.pixels()) return fail(fmt::format("imagem de {}x{} pixels incompleta", still.width, still.height));
-    return with_window(label, [&image](NativeWindow& window) { window.set_backdrop(image); });
+    const BackdropImage image(still);  // converted on the calling thread, not the main one
+    if (!image.complete()) return fail(fmt::format("imagem de {}x{} pixels incompleta", still.width, still.height));
+    bool shown = false;
+    auto found = with_window(label, [&](NativeWindow& window) { shown = window.set_backdrop(image, dim); });
+    if (!found) return found;
+    if (!shown) return fail(undrawable(label));
+    return {};
+}
+
+Result<RgbaPixels> GtkWindowSystem::capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
+                                                           double dim) {
+    std::lock_guard lock(screen_read_);
+    auto shown = run_on_main_thread(loop_, [&]() -> Result<void> {
+        auto window = find(label);
+        if (!window) return missing(label);
+        GdkDisplay* display = gdk_display_get_default();
+        if (!screen_reader_) screen_reader_ = std::make_unique<RootCapture>(gdk_x11_display_get_xdisplay(display));
+        // A refused shared-memory segment is an X error on this display, which GDK would not let pass.
+        gdk_x11_display_error_trap_push(display);
+        auto read = screen_reader_->read(monitor.x, monitor.y, monitor.width, monitor.height);
+        gdk_x11_display_error_trap_pop_ignored(display);
+        if (!read) return fail(read.error());
+        if (!window->set_backdrop(**read, dim)) return fail(undrawable(label));
+        return {};
+    });
+    if (!shown) return fail(shown.error());
+    return screen_reader_->take_rgba();
 }
 
 Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {

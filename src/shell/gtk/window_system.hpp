@@ -18,6 +18,7 @@
 
 #include "shell/gtk/event_loop.hpp"
 #include "shell/gtk/native_window.hpp"
+#include "shell/gtk/screen_capture.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/platform.hpp"
@@ -42,6 +43,8 @@ public:
     Result<void> focus_window(const std::string& label) override;
     Result<void> set_window_click_through(const std::string& label, bool on) override;
     Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) override;
+    Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
+                                              double dim) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event,
                                       const Json& payload) override;
@@ -69,7 +72,11 @@ private:
     std::map<std::string, WindowPtr> windows_;  // main thread only
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;
-    PixelShifts backdrop_shifts_;  // set once by attach
+    // Reads the screen on the windows' own display, so that what it read goes back to the
+    // server as it is. Made and read on the main thread; a read holds `screen_read_` until its
+    // pixels have been turned into RGBA on the caller's thread.
+    std::unique_ptr<RootCapture> screen_reader_;
+    std::mutex screen_read_;
 };
 
 }  // namespace vistrel::shell::gtk

@@ -1,5 +1,9 @@
 """A process and the processes it started (the program's web and network processes), from /proc."""
 import os
+import struct
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+FRAME_NUMBER = (1 << 55) - 1  # bits 0-54 of a pagemap entry
 
 
 def descendants(root):
@@ -36,3 +40,29 @@ def memory_kib(pid):
     except OSError:
         pass
     return pss, uss
+
+
+def alone_kib(pids):
+    """The memory of these processes if nothing else ran, in KiB: each physical page any of them
+    has resident, counted once. PSS shares a library's pages among every process that maps them,
+    so it falls while other WebKit programs run on the machine; this does not. Reading page frame
+    numbers needs root: None without."""
+    frames = set()
+    for pid in pids:
+        try:
+            with open("/proc/%d/smaps" % pid) as smaps, open("/proc/%d/pagemap" % pid, "rb") as pagemap:
+                start = end = 0
+                for line in smaps:
+                    key, _, rest = line.partition(" ")
+                    if "-" in key and not key.endswith(":"):
+                        start, end = (int(bound, 16) for bound in key.split("-"))
+                    elif key == "Rss:" and int(rest.split()[0]) > 0:
+                        pagemap.seek(start // PAGE * 8)
+                        for (entry,) in struct.iter_unpack("<Q", pagemap.read((end - start) // PAGE * 8)):
+                            if entry >> 63:  # present
+                                frames.add(entry & FRAME_NUMBER)
+        except OSError:
+            continue  # gone meanwhile
+    if 0 in frames:  # frame numbers hidden from this user
+        return None
+    return len(frames) * PAGE // 1024

@@ -48,10 +48,10 @@ class UserHome:
 
     def install_url_handler(self, schemes, record):
         """Makes a script the default handler of these URL schemes; it only appends the URLs it is
-        asked to open to the file `record`, one a line."""
+        asked to open to the file `record`, one a line, and writes its environment to `record`.env."""
         handler = os.path.join(self.folder, "url-handler.sh")
         with open(handler, "w") as f:
-            f.write("#!/bin/sh\nprintf '%%s\\n' \"$@\" >> '%s'\n" % record)
+            f.write("#!/bin/sh\nenv > '%s.env'\nprintf '%%s\\n' \"$@\" >> '%s'\n" % (record, record))
         os.chmod(handler, 0o755)
         applications = os.path.join(self.env["XDG_DATA_HOME"], "applications")
         os.makedirs(applications, exist_ok=True)

@@ -1,10 +1,12 @@
 """The program's life: it stays in the tray when its last window closes, a second start hands over
-and ends with 0, "Sair" ends it with 0, no display means no start, each record goes once to
-standard output and once to the log file, a crashed instance does not block the next start, and a
-hung one is named by the start that finds it instead of a silent end."""
+and ends with 0 (also without a display, and beginning a full log file anew), "Sair" ends it with
+0, no display means no first start, each record goes once to standard output and once to the log
+file, a crashed instance does not block the next start, a hung one is named by the start that
+finds it instead of a silent end, and so is a resident program missing beside the executable."""
 import datetime
 import os
 import re
+import shutil
 import signal
 import sys
 import unittest
@@ -12,14 +14,24 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
 from lib import fixtures, overlay  # noqa: E402
-from lib.program import IDENTIFIER, run_program  # noqa: E402
+from lib.program import IDENTIFIER, PROGRAM, run_program  # noqa: E402
 from lib.resident import (ANY_PATH, FAST_PATH, REFUSED, SHOWN, cancel_capture, end_capture,  # noqa: E402
                           start_capture)
 from lib.tray import embedded_icon, open_menu  # noqa: E402
 
 SCREEN = (0, 0, 1024, 768)
 STARTED = r"\[INFO\] setup: iniciando Vistrel v"
+NO_DISPLAY = (None, ":98765")  # none set, and one that nobody serves
 RECORD = re.compile(r"^\[(\d{4}-\d{2}-\d{2})\]\[(\d{2}:\d{2}:\d{2})\]\[vistrel(::[a-z]+)?\]\[(ERROR|WARN|INFO|DEBUG)\] \S")
+
+
+def with_display(env, display):
+    """The environment with DISPLAY set to `display`, or without DISPLAY for None."""
+    env = dict(env)
+    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    return env
 
 
 class Lifecycle(unittest.TestCase):
@@ -91,16 +103,44 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(program.exit_code(), 0, program.describe())
 
     def test_no_display_no_start(self):
-        for display in (None, ":98765"):
+        for display in NO_DISPLAY:
             with self.subTest(display=display):
-                env = dict(self.x.env, **self.home.env)
-                del env["DISPLAY"]
-                if display:
-                    env["DISPLAY"] = display
-                launch = run_program(env)
+                launch = run_program(with_display(dict(self.x.env, **self.home.env), display))
                 self.assertEqual(launch.returncode, 1)
                 self.assertTrue(launch.stderr.startswith("erro fatal ao iniciar Vistrel: "), launch.stderr)
                 self.assertGreater(len(launch.stderr.splitlines()[0]), len("erro fatal ao iniciar Vistrel: "))
+
+    def test_second_start_without_a_display_still_hands_over(self):
+        # The display is the running instance's concern; a start that only hands over needs none.
+        program = self.start()
+        for display in NO_DISPLAY:
+            with self.subTest(display=display):
+                launch = run_program(with_display(program.env, display), executable=program.executable)
+                self.assertEqual((launch.returncode, launch.stdout, launch.stderr), (0, "", ""))
+                program.wait_for_log(FAST_PATH)
+                program.wait_for_log(SHOWN)
+                overlay.wait_for_input(self.x, SCREEN)
+                end_capture(self.x, program)
+
+    def test_second_start_begins_a_full_log_file_anew(self):
+        program = self.start()
+        # The running instance keeps writing to the file it opened; a full one now takes its place.
+        full = self.home.log_file + ".full"
+        with open(full, "w") as log:
+            log.write("x" * 40000)
+        os.replace(full, self.home.log_file)
+        launch = program.second_launch()
+        self.assertEqual(launch.returncode, 0, launch.stderr)
+        self.assertEqual(os.path.getsize(self.home.log_file), 0)
+        program.wait_for_log(SHOWN)
+
+    def test_a_start_without_the_resident_program_beside_it_fails_naming_it(self):
+        alone = os.path.join(self.home.folder, "vistrel")
+        shutil.copy(os.path.realpath(PROGRAM), alone)
+        launch = run_program(dict(self.x.env, **self.home.env), executable=alone)
+        self.assertEqual(launch.returncode, 1)
+        self.assertTrue(launch.stderr.startswith("erro fatal ao iniciar Vistrel: "), launch.stderr)
+        self.assertIn(os.path.join(self.home.folder, "vistrel-resident"), launch.stderr)
 
     def test_each_record_once_on_standard_output_and_once_in_the_log_file(self):
         # A zone three hours behind: local times would not pass for UTC.

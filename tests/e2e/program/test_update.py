@@ -115,6 +115,17 @@ class UpdateCheckTest(UpdateDesktop):
         self.assertEqual(wait_until(self.opened_links, "the download page to open"),
                          [self.service.base_url + "/download"])
 
+    def test_the_browser_gets_the_users_environment_without_the_programs_own_settings(self):
+        self.check_now(200, {"version": "2", "download_url": None})
+        self.notifications.wait_for(*update_notification("2"))
+        pick_menu_entry(self.session, self.icon, DO_UPDATE)
+        wait_until(self.opened_links, "the download page to open")
+        with open(self.opened + ".env") as f:
+            names = {line.partition("=")[0] for line in f.read().splitlines()}
+        self.assertIn("XDG_CONFIG_HOME", names)
+        self.assertFalse(names & {"WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER",
+                                  "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL", "GLIBC_TUNABLES"})
+
     def test_the_version_text_reaches_the_notification_service_as_plain_text(self):
         # The service may read a body as markup: what it receives has every markup character escaped.
         self.check_now(200, {"version": "9.<b>&amp;</b>"})

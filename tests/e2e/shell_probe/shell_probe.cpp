@@ -42,12 +42,28 @@ Json outcome(const Result<void>& done) {
     return done ? Json{{"ok", true}} : Json{{"ok", false}, {"error", done.error()}};
 }
 
+// The monitor read plainly, or also shown beneath the order's window "label" darkened by "dim":
+// "beneath" is "at_once" (the shell's quickest way) or "after" (the read pixels handed back).
+Result<shell::RgbaPixels> read_monitor(const shell::AppHandle& app, const Json& order,
+                                       const shell::MonitorRecord& monitor) {
+    auto& windows = app.windows();
+    const std::string label = order.value("label", "");
+    const double dim = order.value("dim", 0.0);
+    const std::string beneath = order.value("beneath", "");
+    if (beneath == "at_once") return windows.capture_beneath_window(label, monitor, dim);
+    auto pixels = app.screens().capture_monitor_image(monitor);
+    if (!pixels || beneath != "after") return pixels;
+    if (auto shown = windows.set_window_backdrop(label, *pixels, dim); !shown) return fail(shown.error());
+    return pixels;
+}
+
+// Writes the RGBA bytes of the monitor the order names ("index") to its "file".
 Json capture(const shell::AppHandle& app, const Json& order) {
     auto monitors = app.screens().list_monitors();
     if (!monitors) return {{"ok", false}, {"error", monitors.error()}};
     const auto index = order.value("index", std::size_t{0});
     if (index >= monitors->size()) return {{"ok", false}, {"error", "no such monitor"}};
-    auto pixels = app.screens().capture_monitor_image((*monitors)[index]);
+    auto pixels = read_monitor(app, order, (*monitors)[index]);
     if (!pixels) return {{"ok", false}, {"error", pixels.error()}};
     std::ofstream(order.value("file", ""), std::ios::binary)
         .write(reinterpret_cast<const char*>(pixels->bytes.data()), static_cast<std::streamsize>(pixels->bytes.size()));

@@ -119,6 +119,33 @@ TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPa
     }
 }
 
+TEST_F(Capture, AMonitorTheShellCannotShowBeneathItsPageIsStillCapturedOnceAndLeftToItsPage) {
+    preload_and_report_ready();
+    {
+        std::lock_guard lock(windows().mutex);
+        windows().fail_capture_beneath.insert("overlay-1");
+    }
+    capture();
+
+    const auto shown = windows().window("overlay-0");
+    ASSERT_TRUE(shown && shown->backdrop);
+    EXPECT_FALSE(shown->click_through);
+    const auto left = windows().window("overlay-1");
+    ASSERT_TRUE(left);
+    EXPECT_FALSE(left->backdrop);
+    // Nothing of the capture on the screen yet: clicks still reach the desktop.
+    EXPECT_TRUE(left->click_through);
+    EXPECT_FALSE(left->focused);
+    const auto png = copy_entry(state->screenshots, "overlay-1");
+    ASSERT_TRUE(png);
+    auto image = vistrel::image::decode_image(*png);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width(), 40u);
+    EXPECT_EQ(events_of("overlay-1").size(), 1u);
+    std::lock_guard lock(screens().mutex);
+    EXPECT_EQ(screens().captured, (std::vector<std::string>{"left", "right"}));
+}
+
 // What a trigger finds soon after the previous capture ended.
 struct Found {
     const char* name;

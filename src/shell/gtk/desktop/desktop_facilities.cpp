@@ -1,5 +1,7 @@
 #include "shell/gtk/desktop_facilities.hpp"
 
+#include <utility>
+
 #include "shell/gtk/desktop/gtk_clipboard.hpp"
 #include "shell/gtk/desktop/gtk_save_dialog.hpp"
 #include "shell/gtk/desktop/gtk_tray.hpp"
@@ -10,14 +12,14 @@
 
 namespace vistrel::shell {
 
-void add_desktop_facilities(Platform& platform) {
+void add_desktop_facilities(Platform& platform, std::vector<std::string> own_environment) {
     auto& loop = *platform.loop;
     platform.tray = desktop::make_gtk_tray(loop, {"vistrel", "Vistrel", "vistrel"});
     platform.hotkeys = desktop::make_x_hotkeys(loop);
     platform.notifications = desktop::make_libnotify_notifications("Vistrel");
     platform.clipboard = desktop::make_gtk_clipboard(loop);
     platform.dialogs = desktop::make_gtk_dialogs(loop);
-    platform.opener = desktop::make_uri_opener();
+    platform.opener = desktop::make_uri_opener(std::move(own_environment));
     platform.autostart = std::make_unique<XdgAutostart>(running_executable());
 }
 

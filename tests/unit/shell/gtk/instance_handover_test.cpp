@@ -1,4 +1,4 @@
-#include "shell/gtk/single_instance.hpp"
+#include "shell/gtk/instance_handover.hpp"
 
 #include <unistd.h>
 

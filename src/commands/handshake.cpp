@@ -39,7 +39,7 @@ Result<shell::Bytes> get_screenshot_data(const std::string& window_label, AppSta
 }
 
 shell::Json selection_cancel(const shell::AppHandle& app) {
-    reset_capture_session(app);
+    reset_capture_session(app, NextOverlays::at_once);
     return shell::Json(nullptr);
 }
 

@@ -38,13 +38,19 @@ void preload(const shell::AppHandle& app) {
     });
 }
 
-shell::Task<void> delayed_preload_task(shell::AppHandle app) {
-    co_await shell::async_sleep(kPreloadDelay);
+namespace {
+
+shell::Task<void> preload_task(shell::AppHandle app, std::chrono::milliseconds delay) {
+    if (delay.count() > 0) co_await shell::async_sleep(delay);
     release_free_memory();  // what the ended capture held
     preload(app);
 }
 
-void reset_capture_session(const shell::AppHandle& app) {
+}  // namespace
+
+shell::Task<void> delayed_preload_task(shell::AppHandle app) { return preload_task(std::move(app), kPreloadDelay); }
+
+void reset_capture_session(const shell::AppHandle& app, NextOverlays next) {
     auto& state = app.get_managed_state<AppState>();
     close_open_windows(app, state.overlay_labels.snapshot());
     state.overlay_labels.clear();
@@ -57,7 +63,8 @@ void reset_capture_session(const shell::AppHandle& app) {
     });
     state.capturing.set(false);
     const auto handle = shell::clone_app_handle(app);
-    shell::spawn_async_task(handle, delayed_preload_task(handle));
+    shell::spawn_async_task(handle, next == NextOverlays::at_once ? preload_task(handle, std::chrono::milliseconds{0})
+                                                                  : delayed_preload_task(handle));
 }
 
 }  // namespace vistrel::commands

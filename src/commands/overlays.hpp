@@ -16,8 +16,14 @@ void preload(const shell::AppHandle& app);
 // Waits kPreloadDelay, then preloads.
 shell::Task<void> delayed_preload_task(shell::AppHandle app);
 
+// When the overlays are made again after a capture. At once when the capture was cancelled:
+// nothing else is on the screen, and a user who cancels often captures again right away. After
+// kPreloadDelay when it ended otherwise: the status badge is then starting to show, and a page
+// loading in the shared web process during its first frames can freeze it.
+enum class NextOverlays { at_once, after_delay };
+
 // Ends a capture: closes the recorded windows, empties the capture state, clears the
-// capturing flag and schedules delayed_preload_task.
-void reset_capture_session(const shell::AppHandle& app);
+// capturing flag and schedules the next preload.
+void reset_capture_session(const shell::AppHandle& app, NextOverlays next = NextOverlays::after_delay);
 
 }  // namespace vistrel::commands

@@ -86,19 +86,8 @@ void BM_CaptureBeneathWindow(benchmark::State& state) {
     count_pixels(state);
 }
 
-// RGBA pixels handed back to be shown.
-void BM_ShowRgbaBeneathWindow(benchmark::State& state) {
-    const auto monitor = monitor_of(state);
-    const ShownWindow shown(monitor);
-    auto pixels = screens->capture_monitor_image(monitor);
-    if (!pixels) return state.SkipWithError(pixels.error().c_str());
-    for (auto _ : state) show(state, shown, BackdropImage(*pixels));
-    count_pixels(state);
-}
-
 BENCHMARK(BM_CaptureMonitor)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CaptureBeneathWindow)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ShowRgbaBeneathWindow)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -55,7 +55,7 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         shown.push_back(labels[i]);
         pictures.push_back(std::move(pixels.value()));
         // A missing window is made now, so that its page loads while the pictures are encoded.
-        if (windows_kept) (void)ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)});
+        if (windows_kept) ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)});
     }
     // Every monitor is read and on the screen before the PNGs, which only the pages need.
     for (std::size_t i = 0; i < monitors->size(); ++i) {

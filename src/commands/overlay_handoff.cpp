@@ -71,19 +71,18 @@ OverlayPlan plan_overlays(AppState& state, const std::vector<std::string>& label
     return plan;
 }
 
-bool ensure_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry) {
+void ensure_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry) {
     if (!app.windows().window_exists(entry.label)) {
         auto made = create_overlay_window(app, entry);
         if (made) {
             log::info(log::kCommands, fmt::format("overlay {} criado", entry.label));
         } else if (!app.windows().window_exists(entry.label)) {
             log::error(log::kCommands, fmt::format("erro ao criar overlay {}: {}", entry.label, made.error()));
-            return false;
+            return;
         }
     }
     app.get_managed_state<AppState>().overlay_labels.with(
         [&](std::vector<std::string>& labels) { record_once(labels, entry.label); });
-    return true;
 }
 
 shell::Task<std::vector<std::string>> recreate_overlays(shell::AppHandle app, std::vector<PreloadEntry> entries,

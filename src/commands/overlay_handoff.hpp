@@ -27,9 +27,9 @@ struct OverlayPlan {
 OverlayPlan plan_overlays(AppState& state, const std::vector<std::string>& labels);
 
 // For a plan that keeps the windows: makes the entry's window when there is none and records its
-// label once. True when the monitor has a window afterwards (also one that a preload running
-// meanwhile made).
-bool ensure_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry);
+// label once (also for a window that a preload running meanwhile made). A failure is logged, and
+// the next preload tries again.
+void ensure_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry);
 
 // Closes the snapshot's windows, forgets them, waits kRecreateDelay when there were any, and
 // creates one window per entry. Returns the entries' labels that have a window afterwards.

@@ -13,8 +13,9 @@ constexpr std::string_view kOverlayLabelPrefix = "overlay-";
 
 // The shown capture takes the mouse and the keys.
 void take_input_over_capture(shell::WindowSystem& windows, const std::string& label) {
-    (void)windows.set_window_click_through(label, false);
-    (void)windows.focus_window(label);
+    shell::log_if_failed(windows.set_window_click_through(label, false), log::kCommands,
+                         fmt::format("overlay {}: falha ao tomar o mouse", label));
+    shell::log_if_failed(windows.focus_window(label), log::kCommands, fmt::format("overlay {}: falha ao focar", label));
 }
 
 }  // namespace
@@ -63,17 +64,11 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
     });
 }
 
-void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture) {
-    auto& windows = app.windows();
-    // Only sooner on the screen: the page draws the same picture whether or not this worked.
-    if (!windows.set_window_backdrop(label, capture, kOverlayDim)) return;
-    take_input_over_capture(windows, label);
-}
-
 Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
                                                const shell::MonitorRecord& monitor) {
     auto& windows = app.windows();
     auto pixels = windows.capture_beneath_window(label, monitor, kOverlayDim);
+    // Only sooner on the screen: the page draws the same picture either way.
     if (!pixels) return app.screens().capture_monitor_image(monitor);
     take_input_over_capture(windows, label);
     return pixels;

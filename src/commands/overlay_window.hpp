@@ -36,16 +36,12 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
 // The overlay page's dim layer over the whole capture, as its first frame shows it.
 inline constexpr double kOverlayDim = 0.45;
 
-// Puts the monitor's capture, dimmed as the page will show it, beneath the overlay's page at
-// once, so the capture is on the screen while the page still fetches, decodes and draws it. The
-// window takes the mouse and the focus with it: what is on the screen is the capture, so a click
-// must not reach the desktop below and Escape must reach the page (which handles it in every
-// state).
-void show_capture_beneath_page(const shell::AppHandle& app, const std::string& label, const shell::RgbaPixels& capture);
-
-// Captures the monitor and shows it beneath the overlay's page as show_capture_beneath_page does,
-// the quickest way: it is on the screen before its pixels reach this process. When the shell
-// cannot do that, a plain capture, shown by the page alone.
+// Captures the monitor and puts the capture, dimmed as the page will show it, beneath the
+// overlay's page at once, so the capture is on the screen while the page still fetches, decodes
+// and draws it. The window takes the mouse and the focus with it: what is on the screen is the
+// capture, so a click must not reach the desktop below and Escape must reach the page (which
+// handles it in every state). When the shell cannot show it, a plain capture, shown by the page
+// alone.
 Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
                                                const shell::MonitorRecord& monitor);
 

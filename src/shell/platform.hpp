@@ -108,13 +108,10 @@ public:
     // Keyboard focus and to the front.
     virtual Result<void> focus_window(const std::string& label) = 0;
     virtual Result<void> set_window_click_through(const std::string& label, bool on) = 0;
-    // Shows `still` darkened by `dim` (0 to 1) beneath the window's page at once, until the window
-    // closes, so that a capture is on the screen before its page has drawn it.
-    virtual Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) = 0;
-    // Reads the monitor's pixels as Screens::capture_monitor_image does and shows them as
-    // set_window_backdrop does, the quickest way from the screen to the still beneath the window:
-    // the pixels go on the screen before they are turned into RGBA. Fails, showing nothing, when
-    // either cannot be done.
+    // Reads the monitor's pixels as Screens::capture_monitor_image does and shows them darkened by
+    // `dim` (0 to 1) beneath the window's page at once, until the window closes, so that a capture
+    // is on the screen before its page has drawn it; the pixels go on the screen before they are
+    // turned into RGBA. Fails, showing nothing, when either cannot be done.
     virtual Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                                       double dim) = 0;
     // Takes the still away again: the window looks as it did before.

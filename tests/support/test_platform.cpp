@@ -197,13 +197,6 @@ Result<void> TestWindowSystem::set_window_click_through(const std::string& label
     return with_window(mutex, windows_, label, [on](TestWindow& w) { w.click_through = on; });
 }
 
-Result<void> TestWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
-    return with_window(mutex, windows_, label, [&](TestWindow& w) {
-        w.backdrop = still;
-        w.backdrop_dim = dim;
-    });
-}
-
 Result<RgbaPixels> TestWindowSystem::capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                                             double dim) {
     {
@@ -212,7 +205,11 @@ Result<RgbaPixels> TestWindowSystem::capture_beneath_window(const std::string& l
     }
     auto pixels = screens_.capture_monitor_image(monitor);
     if (!pixels) return pixels;
-    if (auto shown = set_window_backdrop(label, *pixels, dim); !shown) return fail(shown.error());
+    auto shown = with_window(mutex, windows_, label, [&](TestWindow& w) {
+        w.backdrop = *pixels;
+        w.backdrop_dim = dim;
+    });
+    if (!shown) return fail(shown.error());
     return pixels;
 }
 

@@ -92,7 +92,6 @@ public:
     Result<void> hide_window(const std::string& label) override;
     Result<void> focus_window(const std::string& label) override;
     Result<void> set_window_click_through(const std::string& label, bool on) override;
-    Result<void> set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) override;
     Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                               double dim) override;
     Result<void> clear_window_backdrop(const std::string& label) override;

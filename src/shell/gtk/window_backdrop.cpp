@@ -1,14 +1,10 @@
 #include "shell/gtk/window_backdrop.hpp"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <bit>
 #include <cmath>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrender.h>
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
@@ -16,30 +12,6 @@
 
 namespace vistrel::shell::gtk {
 namespace {
-
-// The screen's usual format: a 32-bit word per pixel, red in its third byte, blue in its first.
-constexpr PixelLayout kScreenLayout{0xFF0000u, 0xFF00u, 0xFFu, true};
-
-// Sends the image through shared memory; false when the server cannot take it that way.
-bool put_shared(Display* display, XImage* image, int segment, Drawable target, GC gc) {
-    if (segment < 0 || !XShmQueryExtension(display)) return false;
-    XShmSegmentInfo info{};
-    info.shmid = segment;
-    info.shmaddr = image->data;
-    info.readOnly = True;
-    image->obdata = reinterpret_cast<char*>(&info);
-    GdkDisplay* gdk_display = gdk_x11_lookup_xdisplay(display);
-    gdk_x11_display_error_trap_push(gdk_display);
-    bool sent = XShmAttach(display, &info);
-    if (sent) {
-        XShmPutImage(display, target, gc, image, 0, 0, 0, 0, static_cast<unsigned>(image->width),
-                     static_cast<unsigned>(image->height), False);
-        XShmDetach(display, &info);
-    }
-    XSync(display, False);  // the server is done with the memory before its owner lets it go
-    image->obdata = nullptr;
-    return gdk_x11_display_error_trap_pop(gdk_display) == 0 && sent;
-}
 
 XRenderPictFormat* render_format(Display* display, int depth, const PixelLayout& layout) {
     XRenderPictFormat wanted{};
@@ -68,48 +40,6 @@ void draw_dimmed(Display* display, Pixmap source, XRenderPictFormat* source_form
 }
 
 }  // namespace
-
-BackdropImage::BackdropImage(const RgbaPixels& still) : width_(still.width), height_(still.height) {
-    const std::size_t bytes = std::size_t{width_} * height_ * 4;
-    if (still.bytes.size() < bytes || bytes == 0) {
-        width_ = height_ = 0;
-        return;
-    }
-    segment_ = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (segment_ >= 0) {
-        void* address = shmat(segment_, nullptr, 0);
-        // Marked for removal at once: it goes when the last side detaches.
-        shmctl(segment_, IPC_RMID, nullptr);
-        if (address == reinterpret_cast<void*>(-1))
-            segment_ = -1;
-        else
-            pixels_ = static_cast<std::uint8_t*>(address);
-    }
-    if (!pixels_) {
-        heap_.resize(bytes);
-        pixels_ = heap_.data();
-    }
-    // RGBA read as the screen's format swaps red and blue, which is the way back as well.
-    copy_to_rgba(still.bytes.data(), std::size_t{width_} * 4, width_, height_, kScreenLayout, pixels_);
-}
-
-BackdropImage::~BackdropImage() {
-    if (segment_ >= 0) shmdt(pixels_);
-}
-
-PixelLayout BackdropImage::layout() const { return kScreenLayout; }
-
-bool BackdropImage::put(Display* display, unsigned long target, GC gc) const {
-    XImage* image = XCreateImage(display, nullptr, static_cast<unsigned>(depth()), ZPixmap, 0,
-                                 reinterpret_cast<char*>(pixels_), width_, height_, 32, 0);
-    if (!image) return false;
-    image->byte_order = LSBFirst;
-    if (!put_shared(display, image, segment_, target, gc))
-        XPutImage(display, target, gc, image, 0, 0, 0, 0, width_, height_);
-    image->data = nullptr;
-    XDestroyImage(image);
-    return true;
-}
 
 std::unique_ptr<WindowBackdrop> WindowBackdrop::make(GdkWindow* window, const ServerPicture& picture, double dim) {
     Display* display = GDK_WINDOW_XDISPLAY(window);

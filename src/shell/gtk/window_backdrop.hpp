@@ -8,38 +8,12 @@
 #include <memory>
 
 #include "shell/gtk/server_picture.hpp"
-#include "shell/types.hpp"
 
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
 typedef struct _GdkWindow GdkWindow;
 
 namespace vistrel::shell::gtk {
-
-// RGBA pixels in the screen's usual format, in memory the X server can read straight away when
-// it shares memory with us. Any thread.
-class BackdropImage final : public ServerPicture {
-public:
-    explicit BackdropImage(const RgbaPixels& still);
-    ~BackdropImage() override;
-    BackdropImage(const BackdropImage&) = delete;
-    BackdropImage& operator=(const BackdropImage&) = delete;
-
-    // False when `still` held fewer bytes than its size needs.
-    bool complete() const { return pixels_ != nullptr; }
-    std::uint32_t width() const override { return width_; }
-    std::uint32_t height() const override { return height_; }
-    int depth() const override { return 24; }
-    PixelLayout layout() const override;
-    bool put(Display* display, unsigned long target, GC gc) const override;
-
-private:
-    std::uint32_t width_;
-    std::uint32_t height_;
-    int segment_ = -1;  // the shared-memory segment holding the pixels, if any
-    std::uint8_t* pixels_ = nullptr;
-    Bytes heap_;  // when there is no shared memory
-};
 
 // Main thread only.
 class WindowBackdrop {

@@ -23,10 +23,6 @@ void set_default_icon(const RgbaPixels& icon) {
 
 Result<void> missing(const std::string& label) { return fail(fmt::format("janela {} não encontrada", label)); }
 
-std::string undrawable(const std::string& label) {
-    return fmt::format("o servidor X não pôde desenhar a imagem sob a janela {}", label);
-}
-
 }  // namespace
 
 GtkWindowSystem::GtkWindowSystem(GtkEventLoop& loop) : loop_(loop), bridge_(loop, *this, *this) {}
@@ -134,16 +130,6 @@ Result<void> GtkWindowSystem::set_window_click_through(const std::string& label,
     return with_window(label, [on](NativeWindow& window) { window.set_click_through(on); });
 }
 
-Result<void> GtkWindowSystem::set_window_backdrop(const std::string& label, const RgbaPixels& still, double dim) {
-    const BackdropImage image(still);  // converted on the calling thread, not the main one
-    if (!image.complete()) return fail(fmt::format("imagem de {}x{} pixels incompleta", still.width, still.height));
-    bool shown = false;
-    auto found = with_window(label, [&](NativeWindow& window) { shown = window.set_backdrop(image, dim); });
-    if (!found) return found;
-    if (!shown) return fail(undrawable(label));
-    return {};
-}
-
 Result<RgbaPixels> GtkWindowSystem::capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                                            double dim) {
     std::lock_guard lock(screen_read_);
@@ -157,7 +143,8 @@ Result<RgbaPixels> GtkWindowSystem::capture_beneath_window(const std::string& la
         auto read = screen_reader_->read(monitor.x, monitor.y, monitor.width, monitor.height);
         gdk_x11_display_error_trap_pop_ignored(display);
         if (!read) return fail(read.error());
-        if (!window->set_backdrop(**read, dim)) return fail(undrawable(label));
+        if (!window->set_backdrop(**read, dim))
+            return fail(fmt::format("o servidor X não pôde desenhar a imagem sob a janela {}", label));
         return {};
     });
     if (!shown) return fail(shown.error());

@@ -42,19 +42,12 @@ Json outcome(const Result<void>& done) {
     return done ? Json{{"ok", true}} : Json{{"ok", false}, {"error", done.error()}};
 }
 
-// The monitor read plainly, or also shown beneath the order's window "label" darkened by "dim":
-// "beneath" is "at_once" (the shell's quickest way) or "after" (the read pixels handed back).
+// The monitor read plainly, or, with "beneath", also shown beneath the order's window "label"
+// darkened by "dim".
 Result<shell::RgbaPixels> read_monitor(const shell::AppHandle& app, const Json& order,
                                        const shell::MonitorRecord& monitor) {
-    auto& windows = app.windows();
-    const std::string label = order.value("label", "");
-    const double dim = order.value("dim", 0.0);
-    const std::string beneath = order.value("beneath", "");
-    if (beneath == "at_once") return windows.capture_beneath_window(label, monitor, dim);
-    auto pixels = app.screens().capture_monitor_image(monitor);
-    if (!pixels || beneath != "after") return pixels;
-    if (auto shown = windows.set_window_backdrop(label, *pixels, dim); !shown) return fail(shown.error());
-    return pixels;
+    if (!order.value("beneath", false)) return app.screens().capture_monitor_image(monitor);
+    return app.windows().capture_beneath_window(order.value("label", ""), monitor, order.value("dim", 0.0));
 }
 
 // Writes the RGBA bytes of the monitor the order names ("index") to its "file".

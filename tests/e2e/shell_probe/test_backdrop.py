@@ -1,7 +1,6 @@
 """A monitor's capture shown beneath a transparent window over it: the screen's own pixels,
 darkened on the screen as the overlay page darkens them (a layer of black at 0.45 over them), and
-nothing beside it changed; with and without a compositor, whether the shell shows them straight
-from its read or is handed them back."""
+nothing beside it changed; with and without a compositor."""
 import os
 import sys
 import tempfile
@@ -63,27 +62,21 @@ class Backdrop(ProbeSession):
         self.assertTrue(self.probe.order("close", label=label)["ok"])
         wait_until(lambda: self.xvfb.screen_pixels() == self.desktop, "the desktop as it was")
 
-    def check_capture_beneath(self, beneath):
-        label = "glass-" + beneath
+    def test_shown_straight_from_the_read(self):
+        label = "glass"
         index, x, y, width, height = MONITOR
         self.assertTrue(self.probe.order("open", label=label, page="probe.html", transparent=True, decorations=False,
                                          position=[x, y], size=[width, height])["ok"])
         self.addCleanup(self.close, label)
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "capture.rgba")
-            result = self.probe.order("capture", label=label, beneath=beneath, index=index, dim=DIM, file=path)
+            result = self.probe.order("capture", label=label, beneath=True, index=index, dim=DIM, file=path)
             self.assertTrue(result["ok"], result)
             self.assertEqual(result["value"], {"width": width, "height": height})
             with open(path, "rb") as captured:
                 self.assertTrue(captured.read() == crop(self.desktop, WIDTH, x, y, x + width, y + height),
                                 "the read pixels differ from the screen")
         self.wait_for_the_darkened_monitor()
-
-    def test_shown_straight_from_the_read(self):
-        self.check_capture_beneath("at_once")
-
-    def test_shown_when_handed_back(self):
-        self.check_capture_beneath("after")
 
 
 class WithCompositor(Backdrop):

@@ -13,9 +13,11 @@ import subprocess
 from .x_session import WAIT, wait_until
 
 # The page's padding, icon and gap come before the text; the border and rounded corners are
-# left out around it.
+# left out around it. The badge's box is its padding, a 16-pixel row and its border high; below
+# it the window is transparent and shows the screen, which may be light.
 TEXT_LEFT = 16 + 16 + 8
 EDGE = 3
+BOX_HEIGHT = 8 + 16 + 8 + 2
 
 
 def watch(session, is_open, place):
@@ -24,10 +26,10 @@ def watch(session, is_open, place):
     wait_until(is_open, "the badge at %r" % (place,))
     frames = []
     while is_open():
-        frames.append(text_area(session.screen_pixels(*place), place[2], place[3]))
+        frames.append(text_area(session.screen_pixels(*place), place[2]))
     texts = []
     for frame in dict.fromkeys(frames):  # the same pixels read the same: read each once
-        text = read(frame, place[2] - TEXT_LEFT, place[3])
+        text = read(frame, place[2] - TEXT_LEFT)
         if text and (not texts or texts[-1] != text):
             texts.append(text)
     return texts
@@ -51,14 +53,14 @@ def closest(read_text):
     return best if likeness[best] >= CLOSE else None
 
 
-def text_area(rgba, width, height):
-    return b"".join(rgba[(y * width + TEXT_LEFT) * 4:((y + 1) * width - EDGE) * 4] for y in range(EDGE, height - EDGE))
+def text_area(rgba, width):
+    return b"".join(rgba[(y * width + TEXT_LEFT) * 4:((y + 1) * width - EDGE) * 4] for y in range(EDGE, BOX_HEIGHT - EDGE))
 
 
-def read(rgba, width, height):
+def read(rgba, width):
     """The text in light letters on the badge's dark ground, on one line. Only the letters are
     kept (what shows through the ground is darker), as black on white."""
-    size = "%dx%d" % (width - EDGE, height - 2 * EDGE)
+    size = "%dx%d" % (width - EDGE, BOX_HEIGHT - 2 * EDGE)
     image = subprocess.run(["convert", "-size", size, "-depth", "8", "rgba:-", "-alpha", "off", "-colorspace", "gray",
                             "-threshold", "55%", "-negate", "-scale", "400%", "png:-"],
                            input=rgba, capture_output=True, check=True, timeout=WAIT).stdout

@@ -116,6 +116,9 @@ public:
                                                       double dim) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
+    // Lets go what is kept from one capture to show the next sooner (the screen reads, the
+    // memory that carried pictures to the display), once no capture is on the screen.
+    virtual Result<void> release_capture_memory() = 0;
     // A named event with a JSON payload to the page of one window; held until that page listens
     // for it (see PageBridge).
     virtual Result<void> emit_event_to_window(const std::string& label, const std::string& event,

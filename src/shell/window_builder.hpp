@@ -25,9 +25,10 @@ struct WindowOptions {
     bool shadow = true;
     // Where the desktop cannot show a transparent window see-through (no compositing manager):
     // false keeps a visible transparent window off screen until it is shown, focused or made to
-    // take the pointer, as a page that draws nothing until then asks; true puts it on screen at
-    // creation over a picture of what lies beneath it, for a page that draws at once.
-    bool shown_at_creation_without_compositor = false;
+    // take the pointer, as a page that draws nothing until then asks; true puts it on screen once
+    // its page has loaded, over a picture of what lies beneath it then, for a page that draws at
+    // once (needs a position and an inner size).
+    bool shown_when_loaded_without_compositor = false;
 };
 
 // Chained setters in the order callers list the options.
@@ -51,8 +52,8 @@ public:
     WindowBuilder& window_option_focused(bool on) { options_.focused = on; return *this; }
     WindowBuilder& window_option_focusable(bool on) { options_.focusable = on; return *this; }
     WindowBuilder& window_option_shadow(bool on) { options_.shadow = on; return *this; }
-    WindowBuilder& window_option_shown_at_creation_without_compositor(bool on) {
-        options_.shown_at_creation_without_compositor = on;
+    WindowBuilder& window_option_shown_when_loaded_without_compositor(bool on) {
+        options_.shown_when_loaded_without_compositor = on;
         return *this;
     }
 

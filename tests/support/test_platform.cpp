@@ -213,6 +213,12 @@ Result<RgbaPixels> TestWindowSystem::capture_beneath_window(const std::string& l
     return pixels;
 }
 
+Result<void> TestWindowSystem::release_capture_memory() {
+    std::lock_guard lock(mutex);
+    ++capture_memory_releases;
+    return {};
+}
+
 Result<void> TestWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(mutex, windows_, label, [](TestWindow& w) { w.backdrop.reset(); });
 }

@@ -95,6 +95,7 @@ public:
     Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                               double dim) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
+    Result<void> release_capture_memory() override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event, const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
 
@@ -123,6 +124,7 @@ public:
     std::set<std::string> fail_create;  // labels whose creation fails
     std::set<std::string> fail_emit;    // labels whose events fail
     std::set<std::string> fail_capture_beneath;  // labels beneath which nothing can be captured
+    int capture_memory_releases = 0;
     mutable std::mutex mutex;
 
 private:

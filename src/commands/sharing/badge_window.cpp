@@ -56,7 +56,7 @@ shell::WindowBuilder badge_window_builder(double right, double bottom) {
         .window_option_focusable(false)
         .window_option_shadow(false)
         // Its page draws at once and never asks to be shown.
-        .window_option_shown_at_creation_without_compositor(true);
+        .window_option_shown_when_loaded_without_compositor(true);
     return builder;
 }
 

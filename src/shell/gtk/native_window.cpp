@@ -63,37 +63,36 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     }
     if (!options.visible) return;
     if (options.transparent && !gdk_screen_is_composited(gtk_widget_get_screen(window_))) {
-        if (!options.shown_at_creation_without_compositor) {
+        if (options.shown_when_loaded_without_compositor && options.position && options.inner_size) {
+            shown_when_loaded_ = ScreenArea{to_pixels(options.position->first), to_pixels(options.position->second),
+                                            to_pixels(options.inner_size->first), to_pixels(options.inner_size->second)};
+            g_signal_connect(view_, "load-changed", G_CALLBACK(&NativeWindow::on_page_loaded), this);
+        } else {
             map_pending_ = true;
-            return;
         }
-        take_backdrop(options);
+        return;
     }
     gtk_widget_show(window_);
 }
 
-void NativeWindow::take_backdrop(const WindowOptions& options) {
-    if (!options.position || !options.inner_size) return;
-    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(window_));
-    GdkPixbuf* beneath = gdk_pixbuf_get_from_window(root, to_pixels(options.position->first),
-                                                    to_pixels(options.position->second),
-                                                    to_pixels(options.inner_size->first),
-                                                    to_pixels(options.inner_size->second));
-    if (!beneath) return;
-    backdrop_ = gdk_cairo_surface_create_from_pixbuf(beneath, gdk_window_get_scale_factor(root), nullptr);
-    g_object_unref(beneath);
+// Until its page has drawn, such a window would show only the picture beneath it, so waiting
+// costs nothing; and windows just closed over that area (a capture's, say) have had time to be
+// replaced on the screen by what they covered, which the picture must show.
+void NativeWindow::on_page_loaded(WebKitWebView*, int event, NativeWindow* self) {
+    if (event == WEBKIT_LOAD_FINISHED && self->shown_when_loaded_) self->show();
+}
+
+void NativeWindow::show_over_screen() {
+    const ScreenArea area = *shown_when_loaded_;
+    shown_when_loaded_.reset();
+    beneath_ = WindowBackdrop::copy_screen(gtk_widget_get_window(window_), area.x, area.y, area.width, area.height);
 }
 
 // Where the screen cannot show through, the picture of what lay beneath goes behind whatever the
 // page left transparent, once the page has drawn (it replaces rather than blends its pixels).
 int NativeWindow::draw_backdrop(GtkWidget*, cairo_t* cr, NativeWindow* self) {
     if (self->capture_) self->capture_->paint_beneath(cr);
-    if (!self->backdrop_) return FALSE;
-    cairo_save(cr);
-    cairo_set_source_surface(cr, self->backdrop_, 0, 0);
-    cairo_set_operator(cr, CAIRO_OPERATOR_DEST_OVER);
-    cairo_paint(cr);
-    cairo_restore(cr);
+    if (self->beneath_) self->beneath_->paint_beneath(cr);
     return FALSE;
 }
 
@@ -129,9 +128,9 @@ void NativeWindow::apply_options(const WindowOptions& options) {
 }
 
 NativeWindow::~NativeWindow() {
-    if (backdrop_) cairo_surface_destroy(backdrop_);
     if (!window_) return;
     g_signal_handlers_disconnect_by_data(view_, &hooks_);
+    g_signal_handlers_disconnect_by_data(view_, this);
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
 }
@@ -160,18 +159,21 @@ void NativeWindow::load(const std::string& uri) {
 }
 
 void NativeWindow::show() {
+    if (shown_when_loaded_) show_over_screen();
     map_pending_ = false;
     mapped_for_backdrop_ = false;
     gtk_widget_show(window_);
 }
 
 void NativeWindow::hide() {
+    shown_when_loaded_.reset();
     map_pending_ = false;
     mapped_for_backdrop_ = false;
     gtk_widget_hide(window_);
 }
 
 void NativeWindow::focus() {
+    if (shown_when_loaded_) show_over_screen();
     map_pending_ = false;
     gtk_window_present(GTK_WINDOW(window_));
     gdk_window_raise(gtk_widget_get_window(window_));

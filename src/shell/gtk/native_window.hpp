@@ -5,10 +5,11 @@
 // A transparent window needs a compositing manager; without one X shows it black. So when the
 // screen is not composited, a transparent window created visible is realised and its page
 // loaded, but it is mapped only once shown, focused or made to take the pointer again (its page
-// asks to be shown); one whose page draws at once is mapped at creation over a picture of the
-// screen beneath it, taken just before. With a compositor it is mapped at once.
+// asks to be shown); one whose page draws at once is mapped once its page has loaded, over a
+// picture of the screen beneath it taken just before. With a compositor it is mapped at once.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/window_backdrop.hpp"
@@ -63,19 +64,25 @@ private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
     static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
-    void take_backdrop(const WindowOptions& options);
+    static void on_page_loaded(WebKitWebView* view, int event, NativeWindow* self);
+    // Takes the picture of the screen beneath the window.
+    void show_over_screen();
     void apply_options(const WindowOptions& options);
 
     GtkWidget* window_;
     WebKitWebView* view_;
     NativeWindowHooks hooks_;
     bool map_pending_ = false;
+    struct ScreenArea {
+        int x, y, width, height;
+    };
+    std::optional<ScreenArea> shown_when_loaded_;  // mapped with a picture of this area once loaded
     // Who ends the window: the program (close() or the destructor; not a loss), a close
     // request from outside (what a window manager sends for Alt+F4), or else someone who
     // destroyed it outright.
     bool closing_by_program_ = false;
     PageLoss::Cause outside_end_ = PageLoss::Cause::DestroyedFromOutside;
-    cairo_surface_t* backdrop_ = nullptr;  // what lay beneath, drawn where the page is transparent
+    std::unique_ptr<WindowBackdrop> beneath_;  // what lay beneath, drawn where the page is transparent
     bool mapped_for_backdrop_ = false;
     std::unique_ptr<WindowBackdrop> capture_;  // a capture the program put beneath the page
 };

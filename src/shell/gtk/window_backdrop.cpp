@@ -61,14 +61,37 @@ std::unique_ptr<WindowBackdrop> WindowBackdrop::make(GdkWindow* window, const Se
     }
     XFreePixmap(display, sent);  // once the server has drawn with it: it takes requests in order
     if (!put) return nullptr;
-    return std::unique_ptr<WindowBackdrop>(new WindowBackdrop(window, pixmap, width, height));
+    return std::unique_ptr<WindowBackdrop>(new WindowBackdrop(display, pixmap, visual,
+                                                              static_cast<int>(width), static_cast<int>(height),
+                                                              gdk_window_get_scale_factor(window)));
 }
 
-WindowBackdrop::WindowBackdrop(GdkWindow* window, unsigned long pixmap, std::uint32_t width, std::uint32_t height)
-    : display_(GDK_WINDOW_XDISPLAY(window)), pixmap_(pixmap) {
-    surface_ = cairo_xlib_surface_create(display_, pixmap_, GDK_VISUAL_XVISUAL(gdk_window_get_visual(window)),
-                                         static_cast<int>(width), static_cast<int>(height));
-    const int scale = gdk_window_get_scale_factor(window);
+// Copied within the server: a read through the toolkit would leave a picture of the whole
+// screen in this process for as long as the program runs.
+std::unique_ptr<WindowBackdrop> WindowBackdrop::copy_screen(GdkWindow* window, int x, int y, int width, int height) {
+    GdkWindow* root = gdk_screen_get_root_window(gdk_window_get_screen(window));
+    GdkVisual* visual = gdk_window_get_visual(root);
+    const int scale = gdk_window_get_scale_factor(root);
+    if (width <= 0 || height <= 0) return nullptr;
+    Display* display = GDK_WINDOW_XDISPLAY(root);
+    const Window screen = GDK_WINDOW_XID(root);
+    const Pixmap pixmap = XCreatePixmap(display, screen, static_cast<unsigned>(width * scale),
+                                        static_cast<unsigned>(height * scale),
+                                        static_cast<unsigned>(gdk_visual_get_depth(visual)));
+    XGCValues values{};
+    values.subwindow_mode = IncludeInferiors;  // the windows on the screen, not the bare root
+    GC gc = XCreateGC(display, pixmap, GCSubwindowMode, &values);
+    XCopyArea(display, screen, pixmap, gc, x * scale, y * scale, static_cast<unsigned>(width * scale),
+              static_cast<unsigned>(height * scale), 0, 0);
+    XFreeGC(display, gc);
+    return std::unique_ptr<WindowBackdrop>(
+        new WindowBackdrop(display, pixmap, visual, width * scale, height * scale, scale));
+}
+
+WindowBackdrop::WindowBackdrop(Display* display, unsigned long pixmap, GdkVisual* visual, int width, int height,
+                               int scale)
+    : display_(display), pixmap_(pixmap) {
+    surface_ = cairo_xlib_surface_create(display_, pixmap_, GDK_VISUAL_XVISUAL(visual), width, height);
     cairo_surface_set_device_scale(surface_, scale, scale);
 }
 

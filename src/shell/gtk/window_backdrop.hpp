@@ -1,9 +1,10 @@
 #pragma once
-// A still picture shown beneath a window's web view, so that a capture is on the screen before
-// its page has decoded and drawn it. It lives in a pixmap on the X server: sent there in the
-// server's own pixel format and darkened by the server itself, it is the X window's own
-// background (shown by the server the moment the window maps) and is copied within the server
-// on every redraw. Nothing of it stays in this process.
+// A still picture shown beneath a window's web view: a capture, on the screen before its page
+// has decoded and drawn it, or what the screen showed where a window goes that cannot be
+// transparent. It lives in a pixmap on the X server: sent there in the server's own pixel format
+// and darkened by the server itself, or copied there from the screen, it can be the X window's
+// own background (shown by the server the moment the window maps) and is copied within the
+// server on every redraw. Nothing of it stays in this process.
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +13,7 @@
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo cairo_t;
 typedef struct _GdkWindow GdkWindow;
+typedef struct _GdkVisual GdkVisual;
 
 namespace vistrel::shell::gtk {
 
@@ -21,6 +23,8 @@ public:
     // `picture` beneath a layer of black of opacity `dim` (0: as it is, 1: black); nothing when
     // the server cannot draw it.
     static std::unique_ptr<WindowBackdrop> make(GdkWindow* window, const ServerPicture& picture, double dim);
+    // What the screen of `window` shows now in the area at `x`, `y` (in the toolkit's units).
+    static std::unique_ptr<WindowBackdrop> copy_screen(GdkWindow* window, int x, int y, int width, int height);
     ~WindowBackdrop();
     WindowBackdrop(const WindowBackdrop&) = delete;
     WindowBackdrop& operator=(const WindowBackdrop&) = delete;
@@ -35,7 +39,8 @@ public:
     static void uninstall(GdkWindow* window);
 
 private:
-    WindowBackdrop(GdkWindow* window, unsigned long pixmap, std::uint32_t width, std::uint32_t height);
+    // Takes `pixmap`, drawn for `visual`.
+    WindowBackdrop(Display* display, unsigned long pixmap, GdkVisual* visual, int width, int height, int scale);
 
     Display* display_;
     unsigned long pixmap_;

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/outside_destruction.hpp"
+#include "shell/gtk/upload_memory.hpp"
 #include "shell/protocols.hpp"
 #include "shell/run_on_main_thread.hpp"
 
@@ -98,6 +99,18 @@ void GtkWindowSystem::forget(std::string label) {
         labels_.erase(label);
     }
     if (windows_.empty()) loop_.post([this] { loop_.raise_exit_request(std::nullopt); });
+    release_upload_memory_soon();
+}
+
+// A closed window needs no more of the memory that carried its pictures to the display; what
+// other windows still use stays.
+void GtkWindowSystem::release_upload_memory_soon() {
+    if (upload_release_posted_) return;
+    upload_release_posted_ = true;
+    loop_.post([this] {
+        upload_release_posted_ = false;
+        release_idle_upload_memory(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+    });
 }
 
 template <typename F>
@@ -153,6 +166,14 @@ Result<RgbaPixels> GtkWindowSystem::capture_beneath_window(const std::string& la
 
 Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(label, [](NativeWindow& window) { window.clear_backdrop(); });
+}
+
+Result<void> GtkWindowSystem::release_capture_memory() {
+    std::lock_guard lock(screen_read_);
+    return run_on_main_thread(loop_, [this] {
+        screen_reader_.reset();
+        release_idle_upload_memory(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+    });
 }
 
 std::string GtkWindowSystem::page_uri(const std::string& label) const {

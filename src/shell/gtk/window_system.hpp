@@ -45,6 +45,7 @@ public:
     Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                               double dim) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
+    Result<void> release_capture_memory() override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event,
                                       const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
@@ -63,12 +64,14 @@ private:
     // By value: the caller's label may live in the window that forgetting destroys.
     void forget(std::string label);
     void on_page_request(WebKitWebView* view, PageRequest request, PageReply reply);
+    void release_upload_memory_soon();  // main thread
 
     GtkEventLoop& loop_;
     PageBridge bridge_;  // main thread only
     std::function<void(const PageLoss&)> on_page_loss_;  // main thread only
     std::unique_ptr<WebContext> web_;
     std::map<std::string, WindowPtr> windows_;  // main thread only
+    bool upload_release_posted_ = false;        // main thread only
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;
     // Reads the screen on the windows' own display, so that what it read goes back to the

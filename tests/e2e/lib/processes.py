@@ -26,6 +26,18 @@ def descendants(root):
     return tree
 
 
+def shared_memory_sizes(pid):
+    """The sizes in bytes of the System V shared-memory segments `pid` has attached."""
+    sizes = []
+    with open("/proc/%d/maps" % pid) as maps:
+        for line in maps:
+            fields = line.split()
+            if len(fields) > 5 and fields[5].startswith("/SYSV"):
+                start, end = (int(bound, 16) for bound in fields[0].split("-"))
+                sizes.append(end - start)
+    return sizes
+
+
 def memory_kib(pid):
     """(PSS, USS) of one process in KiB; USS is the part no other process shares. (0, 0) once gone."""
     pss = uss = 0

@@ -2,14 +2,14 @@
 leaves the screen and the mouse alone; a trigger shows the screen's own pixels, which a copy puts
 on the clipboard unchanged; Escape ends the capture and a fresh overlay comes back; the hotkey
 starts one capture per stroke; a capture triggered while the next overlay's page still loads keeps
-that window."""
+that window; an ended capture leaves no picture of the screen in the program's memory."""
 import os
 import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import fixtures, overlay  # noqa: E402
+from lib import fixtures, overlay, processes  # noqa: E402
 from lib.resident import (ANY_PATH, FAST_PATH, KEPT, PRELOADED, READY, REFUSED, SHOWN, end_capture,  # noqa: E402
                           start_capture)
 from lib.x_session import ButtonWatcher, PixelReader, wait_until  # noqa: E402
@@ -109,6 +109,23 @@ class CaptureTests:
                         "the copied image differs from the screen")
         self.program.wait_for_logs(PRELOADED, READY)
         self.screen_is_the_desktop()
+
+    def test_an_ended_capture_keeps_no_picture_of_the_screen(self):
+        self.start_capture()
+        selection = (240, 160, 600, 420)
+        overlay.drag_select(self.x, *selection)
+        overlay.click_action(self.x, selection, "copy")  # the badge reads the screen beneath it too
+        overlay.wait_for_clipboard_image(self.x, selection[2] - selection[0], selection[3] - selection[1])
+        self.program.wait_for_logs(PRELOADED, READY)
+        wait_until(lambda: not [w for w, line, x, y, width, height in self.x.child_windows()
+                                if '("vistrel"' in line and (width, height) == (160, 40)], "the badge to close")
+        # What carried the screen to and from the X server: a quarter of the screen's bytes or more.
+        large = lambda: [size for size in processes.shared_memory_sizes(self.program.process.pid)
+                         if size >= WIDTH * HEIGHT]
+        try:
+            wait_until(lambda: not large(), "the shared memory of the capture to be let go")
+        except AssertionError:
+            self.fail("segments kept after the capture: %r" % large())
 
     def test_capture_appears_without_a_black_frame(self):
         reader = PixelReader(self.x)

@@ -43,8 +43,6 @@ namespace {
 shell::Task<void> preload_task(shell::AppHandle app, std::chrono::milliseconds delay) {
     if (delay.count() > 0) co_await shell::async_sleep(delay);
     release_free_memory();  // what the ended capture held
-    if (auto released = app.windows().release_capture_memory(); !released)
-        log::warn(log::kCommands, fmt::format("preload: memória da captura não liberada: {}", released.error()));
     preload(app);
 }
 

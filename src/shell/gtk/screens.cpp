@@ -34,7 +34,6 @@ X11Screens::X11Screens(std::string display_name, int window_scale)
     : display_name_(std::move(display_name)), scale_(static_cast<float>(window_scale > 0 ? window_scale : 1)) {}
 
 X11Screens::~X11Screens() {
-    capture_.reset();
     if (display_) XCloseDisplay(display_);
 }
 
@@ -42,7 +41,6 @@ Result<Display*> X11Screens::connection() {
     if (!display_) {
         display_ = XOpenDisplay(display_name_.c_str());
         if (!display_) return fail(fmt::format("não foi possível abrir o display {}", display_name_));
-        capture_ = std::make_unique<RootCapture>(display_);
     }
     return display_;
 }
@@ -78,7 +76,8 @@ Result<RgbaPixels> X11Screens::capture_monitor_image(const MonitorRecord& monito
     std::lock_guard lock(mutex_);
     auto display = connection();
     if (!display) return fail(display.error());
-    return capture_->capture(monitor.x, monitor.y, monitor.width, monitor.height);
+    // Nothing is kept for the next capture: a capture shown beneath its page is read elsewhere.
+    return RootCapture(*display).capture(monitor.x, monitor.y, monitor.width, monitor.height);
 }
 
 }  // namespace vistrel::shell::gtk

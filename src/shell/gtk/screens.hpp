@@ -6,7 +6,6 @@
 // coordinates of the window system to device pixels (and the pages' device pixel ratio).
 // Xft.dpi only enlarges text; folding it in would make a window of "monitor size ÷ scale"
 // smaller than its monitor.
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -33,7 +32,6 @@ private:
     const std::string display_name_;
     const float scale_;
     Display* display_ = nullptr;
-    std::unique_ptr<RootCapture> capture_;
 };
 
 }  // namespace vistrel::shell::gtk

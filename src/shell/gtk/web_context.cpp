@@ -24,9 +24,32 @@ gboolean refuse_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebK
     return TRUE;
 }
 
+// An idle web process collects nothing: what ended pages left (their scripts' objects, the
+// pictures they were sent) would stay until its next collection, which a program waiting for
+// the next capture may not reach for hours. Once its own memory passes what the idle pages
+// use, it gives all of that back at its next look, every few seconds.
+constexpr guint kMemoryLimitMiB = 48;
+constexpr double kReleaseAbove = 0.5;  // of the limit: 24 MiB of its own
+constexpr double kTrimAbove = 0.45;    // caches only
+constexpr double kLookEverySeconds = 5;
+
+WebKitWebContext* new_ephemeral_context() {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, kMemoryLimitMiB);
+    webkit_memory_pressure_settings_set_strict_threshold(pressure, kReleaseAbove);
+    webkit_memory_pressure_settings_set_conservative_threshold(pressure, kTrimAbove);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, kLookEverySeconds);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                    "memory-pressure-settings", pressure, nullptr));
+    webkit_memory_pressure_settings_free(pressure);
+    g_object_unref(data);
+    return context;
+}
+
 }  // namespace
 
-WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(webkit_web_context_new_ephemeral()) {
+WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(new_ephemeral_context()) {
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
     for (const char* scheme : {kPageScheme, kCommandScheme}) {

@@ -75,8 +75,9 @@ private:
     mutable std::mutex labels_mutex_;
     std::set<std::string> labels_;
     // Reads the screen on the windows' own display, so that what it read goes back to the
-    // server as it is. Made and read on the main thread; a read holds `screen_read_` until its
-    // pixels have been turned into RGBA on the caller's thread.
+    // server as it is; kept until the memory of captures is let go. Made and read on the main
+    // thread; a read holds `screen_read_` until its pixels have been turned into RGBA on the
+    // caller's thread.
     std::unique_ptr<RootCapture> screen_reader_;
     std::mutex screen_read_;
 };

@@ -121,10 +121,6 @@ TEST_F(Preload, FailuresAreLoggedAndOnlyWindowsItHasAreRecorded) {
 class Reset : public Preload {};
 
 TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsLater) {
-    const auto memory_releases = [&] {
-        std::lock_guard lock(windows().mutex);
-        return windows().capture_memory_releases;
-    };
     preload_on_main();
     state->overlay_labels.with([](auto& labels) { labels.push_back("overlay-0"); labels.push_back("overlay-9"); });
     state->ready_overlays.set({"overlay-0", "overlay-1"});
@@ -143,10 +139,8 @@ TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsLater) {
     EXPECT_TRUE(state->screenshots.snapshot().empty());
     EXPECT_TRUE(state->screenshot_metas.snapshot().empty());
     EXPECT_FALSE(capturing());
-    EXPECT_EQ(memory_releases(), 0);  // with the preload, once the windows are closed
 
     ASSERT_TRUE(TestApp::eventually([&] { return state->overlay_labels.snapshot().size() == 2; }));
-    EXPECT_EQ(memory_releases(), 1);
     const auto created = changes(WindowChange::Kind::Created);
     ASSERT_EQ(created.size(), 4u);
     EXPECT_GE(created[2].at - reset_at, kPreloadDelay);

@@ -1,12 +1,9 @@
 #include "commands/monitor_capture.hpp"
 
-#include <fmt/format.h>
-
 #include "commands/alpha_rule.hpp"
 #include "commands/overlay_handoff.hpp"
 #include "image/png_encoder.hpp"
 #include "image/rgba_image.hpp"
-#include "log/log.hpp"
 
 namespace vistrel::commands {
 
@@ -17,13 +14,6 @@ Result<shell::Bytes> encode_as_png(const shell::MonitorRecord& monitor, shell::B
     auto image = image::rgba_image_from_raw(monitor.width, monitor.height, std::move(pixels));
     if (!image) return fail("o buffer bruto não pôde ser tomado como imagem RGBA");
     return image::encode_png(*image);
-}
-
-// The reads are done: the shared memory that made them fast goes before the PNGs and the pages
-// need memory of their own.
-void let_go_of_reads(const shell::AppHandle& app) {
-    if (auto released = app.windows().release_capture_memory(); !released)
-        log::warn(log::kCommands, fmt::format("capture: memória da leitura não liberada: {}", released.error()));
 }
 
 }  // namespace
@@ -61,16 +51,12 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         const auto& monitor = (*monitors)[i];
         auto pixels = windows_kept && listening.count(labels[i]) > 0 ? capture_beneath_page(app, labels[i], monitor)
                                                                      : app.screens().capture_monitor_image(monitor);
-        if (!pixels) {
-            let_go_of_reads(app);
-            return failed(pixels.error());
-        }
+        if (!pixels) return failed(pixels.error());
         shown.push_back(labels[i]);
         pictures.push_back(std::move(pixels.value()));
         // A missing window is made now, so that its page loads while the pictures are encoded.
         if (windows_kept) ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)});
     }
-    let_go_of_reads(app);
     // Every monitor is read and on the screen before the PNGs, which only the pages need.
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];

@@ -46,6 +46,19 @@ shell::Task<void> preload_task(shell::AppHandle app, std::chrono::milliseconds d
     preload(app);
 }
 
+// Captures that follow one another reuse the memory that made the last one fast; once none has
+// come for a while it goes, which otherwise a program idle for days would hold.
+shell::Task<void> release_capture_memory_when_idle(shell::AppHandle app, std::uint64_t ended_session) {
+    co_await shell::async_sleep(kCaptureMemoryKept);
+    auto& state = app.get_managed_state<AppState>();
+    const bool captured_since =
+        state.capturing.snapshot() ||
+        state.session.with([&](const CaptureSession& session) { return session.number != ended_session; });
+    if (captured_since) co_return;
+    if (auto released = app.windows().release_capture_memory(); !released)
+        log::warn(log::kCommands, fmt::format("captura: memória não liberada: {}", released.error()));
+}
+
 }  // namespace
 
 shell::Task<void> delayed_preload_task(shell::AppHandle app) { return preload_task(std::move(app), kPreloadDelay); }
@@ -57,14 +70,15 @@ void reset_capture_session(const shell::AppHandle& app, NextOverlays next) {
     state.ready_overlays.clear();
     state.screenshots.clear();
     state.screenshot_metas.clear();
-    state.session.with([](CaptureSession& session) {
-        ++session.number;
+    const auto ended_session = state.session.with([](CaptureSession& session) {
         session.shown.clear();
+        return ++session.number;
     });
     state.capturing.set(false);
     const auto handle = shell::clone_app_handle(app);
     shell::spawn_async_task(handle, next == NextOverlays::at_once ? preload_task(handle, std::chrono::milliseconds{0})
                                                                   : delayed_preload_task(handle));
+    shell::spawn_async_task(handle, release_capture_memory_when_idle(handle, ended_session));
 }
 
 }  // namespace vistrel::commands

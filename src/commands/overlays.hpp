@@ -8,6 +8,8 @@
 namespace vistrel::commands {
 
 inline constexpr std::chrono::milliseconds kPreloadDelay{400};
+// How long after a capture what made it fast is kept for the next (see release_capture_memory).
+inline constexpr std::chrono::seconds kCaptureMemoryKept{5};
 
 // Creates a missing overlay window for every monitor and records the labels of the
 // windows it has (an existing window is adopted untouched). Outcomes are logged.

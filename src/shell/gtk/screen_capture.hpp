@@ -3,8 +3,9 @@
 // otherwise. The pixels stay in the server's format until asked for as RGBA, so they can go
 // back to the server as they are. Not thread-safe: its owner serialises captures.
 //
-// The shared-memory segment of each monitor size is kept for the next capture: a fresh
+// The shared-memory segment of each monitor size is kept for the reader's next read: a fresh
 // segment costs the server and us page faults on every pixel, several times the copy itself.
+// Its owner lets the reader go when reads may wait that long (between captures, say).
 //
 // A failed shared-memory attach raises an X error; GDK's handler ignores errors of connections
 // it did not open, so the failure shows as a failed copy and the plain request is used.

@@ -2,7 +2,8 @@
 leaves the screen and the mouse alone; a trigger shows the screen's own pixels, which a copy puts
 on the clipboard unchanged; Escape ends the capture and a fresh overlay comes back; the hotkey
 starts one capture per stroke; a capture triggered while the next overlay's page still loads keeps
-that window; an ended capture leaves no picture of the screen in the program's memory."""
+that window; a while after the last capture, no picture of the screen is left in the program's
+memory."""
 import os
 import sys
 import unittest
@@ -119,7 +120,8 @@ class CaptureTests:
         self.program.wait_for_logs(PRELOADED, READY)
         wait_until(lambda: not [w for w, line, x, y, width, height in self.x.child_windows()
                                 if '("vistrel"' in line and (width, height) == (160, 40)], "the badge to close")
-        # What carried the screen to and from the X server: a quarter of the screen's bytes or more.
+        # What carried the screen to and from the X server (a quarter of the screen's bytes or more)
+        # goes a few seconds after the last capture.
         large = lambda: [size for size in processes.shared_memory_sizes(self.program.process.pid)
                          if size >= WIDTH * HEIGHT]
         try:

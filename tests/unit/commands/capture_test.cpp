@@ -117,8 +117,6 @@ TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPa
         EXPECT_FALSE(window->click_through);
         EXPECT_TRUE(window->focused);
     }
-    std::lock_guard lock(windows().mutex);
-    EXPECT_EQ(windows().capture_memory_releases, 1) << "what made the reads fast is let go once they are done";
 }
 
 TEST_F(Capture, AMonitorTheShellCannotShowBeneathItsPageIsStillCapturedOnceAndLeftToItsPage) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "capture_fixture.hpp"
 #include "commands/overlay_window.hpp"
@@ -145,6 +147,33 @@ TEST_F(Reset, ClosesRecordedWindowsClearsAllFiveMembersAndPreloadsLater) {
     ASSERT_EQ(created.size(), 4u);
     EXPECT_GE(created[2].at - reset_at, kPreloadDelay);
     EXPECT_TRUE(windows().window("overlay-0") && windows().window("overlay-1"));
+}
+
+// What made a capture fast is kept while captures follow one another: only the end of the last
+// one lets it go, kCaptureMemoryKept later.
+TEST_F(Reset, CaptureMemoryGoesOnceNoCaptureHasComeForAWhile) {
+    const auto releases = [&] {
+        std::lock_guard lock(windows().mutex);
+        return windows().capture_memory_releases;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    reset_capture_session(app());
+    const auto next_capture_ended = started + kCaptureMemoryKept / 2;
+    std::this_thread::sleep_until(next_capture_ended);
+    state->capturing.set(true);
+    reset_capture_session(app());
+    std::this_thread::sleep_until(started + kCaptureMemoryKept + std::chrono::milliseconds(500));
+    EXPECT_EQ(releases(), 0) << "let go while another capture came";
+    std::this_thread::sleep_until(next_capture_ended + kCaptureMemoryKept + std::chrono::milliseconds(500));
+    EXPECT_EQ(releases(), 1);
+}
+
+TEST_F(Reset, CaptureMemoryStaysWhileACaptureIsUnderWay) {
+    reset_capture_session(app());
+    state->capturing.set(true);  // a capture began and has not ended
+    std::this_thread::sleep_for(kCaptureMemoryKept + std::chrono::milliseconds(500));
+    std::lock_guard lock(windows().mutex);
+    EXPECT_EQ(windows().capture_memory_releases, 0);
 }
 
 TEST_F(Reset, WithoutAnyWindowStillClearsAndSchedulesPreload) {

@@ -116,8 +116,8 @@ public:
                                                       double dim) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
-    // Lets go what is kept to read and show captures quickly (the shared memory of the screen
-    // reads and of the pictures sent to the display); captures on the screen stay.
+    // Lets go what is kept to read captures quickly (the shared memory of the screen reads);
+    // captures on the screen stay.
     virtual Result<void> release_capture_memory() = 0;
     // A named event with a JSON payload to the page of one window; held until that page listens
     // for it (see PageBridge).

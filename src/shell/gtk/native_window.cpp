@@ -82,7 +82,7 @@ void NativeWindow::on_page_loaded(WebKitWebView*, int event, NativeWindow* self)
     if (event == WEBKIT_LOAD_FINISHED && self->shown_when_loaded_) self->show();
 }
 
-void NativeWindow::show_over_screen() {
+void NativeWindow::take_picture_beneath() {
     const ScreenArea area = *shown_when_loaded_;
     shown_when_loaded_.reset();
     beneath_ = WindowBackdrop::copy_screen(gtk_widget_get_window(window_), area.x, area.y, area.width, area.height);
@@ -159,7 +159,7 @@ void NativeWindow::load(const std::string& uri) {
 }
 
 void NativeWindow::show() {
-    if (shown_when_loaded_) show_over_screen();
+    if (shown_when_loaded_) take_picture_beneath();
     map_pending_ = false;
     mapped_for_backdrop_ = false;
     gtk_widget_show(window_);
@@ -173,7 +173,7 @@ void NativeWindow::hide() {
 }
 
 void NativeWindow::focus() {
-    if (shown_when_loaded_) show_over_screen();
+    if (shown_when_loaded_) take_picture_beneath();
     map_pending_ = false;
     gtk_window_present(GTK_WINDOW(window_));
     gdk_window_raise(gtk_widget_get_window(window_));

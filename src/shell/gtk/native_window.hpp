@@ -65,8 +65,8 @@ private:
     static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
     static void on_page_loaded(WebKitWebView* view, int event, NativeWindow* self);
-    // Takes the picture of the screen beneath the window.
-    void show_over_screen();
+    // Takes the picture of the screen beneath the window, for a window shown once loaded.
+    void take_picture_beneath();
     void apply_options(const WindowOptions& options);
 
     GtkWidget* window_;

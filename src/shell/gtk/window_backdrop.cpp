@@ -54,13 +54,14 @@ std::unique_ptr<WindowBackdrop> WindowBackdrop::make(GdkWindow* window, const Se
     GC gc = XCreateGC(display, sent, 0, nullptr);
     const bool put = picture.put(display, sent, gc);
     XFreeGC(display, gc);
-    Pixmap pixmap = None;
-    if (put) {
-        pixmap = XCreatePixmap(display, xid, width, height, static_cast<unsigned>(gdk_visual_get_depth(visual)));
-        draw_dimmed(display, sent, source_format, pixmap, window_format, width, height, dim);
+    if (!put) {
+        XFreePixmap(display, sent);
+        return nullptr;
     }
+    const Pixmap pixmap =
+        XCreatePixmap(display, xid, width, height, static_cast<unsigned>(gdk_visual_get_depth(visual)));
+    draw_dimmed(display, sent, source_format, pixmap, window_format, width, height, dim);
     XFreePixmap(display, sent);  // once the server has drawn with it: it takes requests in order
-    if (!put) return nullptr;
     return std::unique_ptr<WindowBackdrop>(new WindowBackdrop(display, pixmap, visual,
                                                               static_cast<int>(width), static_cast<int>(height),
                                                               gdk_window_get_scale_factor(window)));
@@ -69,10 +70,10 @@ std::unique_ptr<WindowBackdrop> WindowBackdrop::make(GdkWindow* window, const Se
 // Copied within the server: a read through the toolkit would leave a picture of the whole
 // screen in this process for as long as the program runs.
 std::unique_ptr<WindowBackdrop> WindowBackdrop::copy_screen(GdkWindow* window, int x, int y, int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
     GdkWindow* root = gdk_screen_get_root_window(gdk_window_get_screen(window));
     GdkVisual* visual = gdk_window_get_visual(root);
     const int scale = gdk_window_get_scale_factor(root);
-    if (width <= 0 || height <= 0) return nullptr;
     Display* display = GDK_WINDOW_XDISPLAY(root);
     const Window screen = GDK_WINDOW_XID(root);
     const Pixmap pixmap = XCreatePixmap(display, screen, static_cast<unsigned>(width * scale),

@@ -168,12 +168,10 @@ Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(label, [](NativeWindow& window) { window.clear_backdrop(); });
 }
 
+// The drawing library's upload memory goes as windows close (release_upload_memory_soon).
 Result<void> GtkWindowSystem::release_capture_memory() {
     std::lock_guard lock(screen_read_);
-    return run_on_main_thread(loop_, [this] {
-        screen_reader_.reset();
-        release_idle_upload_memory(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
-    });
+    return run_on_main_thread(loop_, [this] { screen_reader_.reset(); });
 }
 
 std::string GtkWindowSystem::page_uri(const std::string& label) const {

@@ -16,6 +16,7 @@
 #include "log/log.hpp"
 #include "manifest/identity.hpp"
 #include "shell/gtk/instance_handover.hpp"
+#include "shell/gtk/link_order.hpp"
 #include "shell/logging_settings.hpp"
 
 using namespace vistrel;
@@ -55,6 +56,7 @@ int main(int, char** argv) {
             break;
     }
     const auto resident = resident_program();
+    shell::gtk::load_first(shell::gtk::library_loaded_first());
     execv(resident.c_str(), argv);
     return fail_start(fmt::format("não foi possível executar {}: {}", resident.string(), std::strerror(errno)));
 }

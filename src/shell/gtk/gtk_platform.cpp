@@ -10,6 +10,7 @@
 
 #include "shell/gtk/desktop_facilities.hpp"
 #include "shell/gtk/event_loop.hpp"
+#include "shell/gtk/link_order.hpp"
 #include "shell/gtk/process_environment.hpp"
 #include "shell/gtk/screens.hpp"
 #include "shell/gtk/single_instance.hpp"
@@ -62,6 +63,7 @@ Result<Platform> make_gtk_platform() {
     ProcessEnvironment environment;
     leave_gl_unloaded(environment);
     hand_large_blocks_back_at_once(environment);
+    if (loaded_first(library_loaded_first())) environment.adopt("LD_PRELOAD");
     if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
     GdkDisplay* display = gdk_display_get_default();
 

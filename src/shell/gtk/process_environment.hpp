@@ -12,6 +12,8 @@ class ProcessEnvironment {
 public:
     // Sets `name` to `value` unless the environment has it already.
     void set(const std::string& name, const std::string& value);
+    // Counts `name` among the added ones: the launcher set it before this program began.
+    void adopt(const std::string& name) { added_.push_back(name); }
     // The names `set` added, in order.
     const std::vector<std::string>& added() const { return added_; }
 

@@ -124,7 +124,7 @@ class UpdateCheckTest(UpdateDesktop):
             names = {line.partition("=")[0] for line in f.read().splitlines()}
         self.assertIn("XDG_CONFIG_HOME", names)
         self.assertFalse(names & {"WEBKIT_DISABLE_COMPOSITING_MODE", "WEBKIT_DISABLE_DMABUF_RENDERER",
-                                  "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL", "GLIBC_TUNABLES"})
+                                  "WEBKIT_WEB_RENDER_DEVICE_FILE", "GDK_GL", "GLIBC_TUNABLES", "LD_PRELOAD"})
 
     def test_the_version_text_reaches_the_notification_service_as_plain_text(self):
         # The service may read a body as markup: what it receives has every markup character escaped.

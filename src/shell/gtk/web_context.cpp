@@ -2,6 +2,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "log/log.hpp"
 #include "shell/gtk/host_script.hpp"
 #include "shell/protocols.hpp"
 
@@ -47,6 +52,14 @@ WebKitWebContext* new_ephemeral_context() {
     return context;
 }
 
+// A web process that fails its blank page or ends within seconds of its start is likely to fail
+// the same way again (a graphics driver that cannot load, memory exhausted). Starting the next
+// at once would start one every few milliseconds for as long as the program runs, each costing
+// tens of milliseconds of a core; so the wait doubles with every such failure in a row.
+constexpr gint64 kRanForAWhile = 10 * G_USEC_PER_SEC;
+constexpr unsigned kFirstRetrySeconds = 1;
+constexpr unsigned kLongestRetrySeconds = 60;
+
 }  // namespace
 
 WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(new_ephemeral_context()) {
@@ -65,6 +78,7 @@ WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(new_
     g_object_ref_sink(process_holder_);
     g_object_unref(content);
     g_signal_connect(process_holder_, "load-changed", G_CALLBACK(&WebContext::on_holder_load_changed), this);
+    g_signal_connect(process_holder_, "load-failed", G_CALLBACK(&WebContext::on_holder_load_failed), this);
     g_signal_connect(process_holder_, "web-process-terminated", G_CALLBACK(&WebContext::on_holder_process_ended),
                      this);
     start_process();
@@ -73,18 +87,52 @@ WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(new_
 // A blank document of the pages' own origin starts the web process the windows will share.
 void WebContext::start_process() {
     process_ready_ = false;
+    load_failed_ = false;
+    started_at_ = g_get_monotonic_time();
     webkit_web_view_load_html(process_holder_, "", (std::string(kPageOrigin) + "/").c_str());
+}
+
+void WebContext::start_process_later() {
+    if (retry_source_) return;  // the failed load and the ended process report one failure
+    retry_seconds_ = retry_seconds_ ? std::min(retry_seconds_ * 2, kLongestRetrySeconds) : kFirstRetrySeconds;
+    log::warn(log::kShell, fmt::format("processo web falhou ao iniciar; nova tentativa em {} s", retry_seconds_));
+    retry_source_ = g_timeout_add_seconds(
+        retry_seconds_,
+        [](gpointer data) {
+            auto* self = static_cast<WebContext*>(data);
+            self->retry_source_ = 0;
+            self->start_process();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+int WebContext::on_holder_load_failed(WebKitWebView*, int, const char*, void*, WebContext* self) {
+    self->load_failed_ = true;
+    return FALSE;
 }
 
 void WebContext::on_holder_load_changed(WebKitWebView*, int event, WebContext* self) {
     if (event != WEBKIT_LOAD_FINISHED || self->process_ready_) return;
+    if (self->load_failed_) {
+        self->start_process_later();
+        return;
+    }
     self->process_ready_ = true;
     auto waiting = std::move(self->waiting_);
     self->waiting_.clear();
     for (auto& start : waiting) start();
 }
 
-void WebContext::on_holder_process_ended(WebKitWebView*, int, WebContext* self) { self->start_process(); }
+void WebContext::on_holder_process_ended(WebKitWebView*, int, WebContext* self) {
+    self->process_ready_ = false;  // pages wait for the next process rather than each start one
+    if (g_get_monotonic_time() - self->started_at_ < kRanForAWhile) {
+        self->start_process_later();
+        return;
+    }
+    self->retry_seconds_ = 0;
+    self->start_process();
+}
 
 void WebContext::when_process_ready(std::function<void()> start) {
     if (process_ready_)
@@ -94,6 +142,7 @@ void WebContext::when_process_ready(std::function<void()> start) {
 }
 
 WebContext::~WebContext() {
+    if (retry_source_) g_source_remove(retry_source_);
     g_signal_handlers_disconnect_by_data(process_holder_, this);
     gtk_widget_destroy(GTK_WIDGET(process_holder_));
     g_object_unref(process_holder_);

@@ -1,8 +1,10 @@
 """A lost page or window never leaves the program unable to capture: its web process killed while idle
 or during a capture, an overlay closed or destroyed from outside during a capture, a web process that
 stops answering so the page never shows. Each ends the capture under way with an Error that names
-the cause, fresh overlays come back, and the next trigger shows a capture."""
+the cause, fresh overlays come back, and the next trigger shows a capture. A web process that cannot
+start at all is tried again ever more slowly, never at once and over and over."""
 import os
+import re
 import signal
 import sys
 import unittest
@@ -79,6 +81,26 @@ class Recovery(unittest.TestCase):
             for pid in stopped:
                 os.kill(pid, signal.SIGCONT)
         self.expect_fresh_overlay_then_capture()
+
+
+class WebProcessThatCannotStart(unittest.TestCase):
+    RETRY = r"\[WARN\] processo web falhou ao iniciar; nova tentativa em (\d+) s$"
+
+    def test_is_tried_again_after_a_wait_that_doubles(self):
+        # Without a graphics driver to load, every web process ends as it starts.
+        x = fixtures.x_session(self)
+        program = fixtures.program(self, x, fixtures.user_home(self),
+                                   extra_env={"LIBGL_DRIVERS_PATH": os.path.join(x.folder, "no-drivers")})
+        for wait in (1, 2, 4):  # the fourth failure comes some 7 s after the first
+            program.wait_for_log(self.RETRY.replace(r"(\d+)", str(wait)))
+        self.assertTrue(program.alive(), program.describe())
+        waits = [int(re.search(self.RETRY, line).group(1)) for line in program.logs_since(0, self.RETRY)]
+        self.assertEqual(waits[:3], [1, 2, 4])
+        self.assertLessEqual(len(waits), 4, program.describe())
+        # The overlay's page waits for a process that serves it rather than start one of its own,
+        # and is not made again over and over.
+        self.assertLessEqual(len(program.logs_since(0, r"overlay-0 perdido")), 1, program.describe())
+        self.assertEqual(program.logs_since(0, r"overlays recriados"), [], program.describe())
 
 
 if __name__ == "__main__":

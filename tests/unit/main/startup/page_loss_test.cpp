@@ -178,20 +178,37 @@ TEST_F(PageLosses, IdleOverlaysLostWithTheirProcessAreReplaced) {
     EXPECT_TRUE(capturing());
 }
 
-TEST_F(PageLosses, IdleOverlayThatFailedToLoadIsMadeAgainByTheNextCapture) {
-    set_monitor_count(1);
-    preload_ready();
-    lose("overlay-0", Cause::LoadFailed, "x: recusado");
-    ASSERT_TRUE(TestApp::eventually([&] { return !windows().window_exists("overlay-0"); }));
-    ASSERT_TRUE(TestApp::eventually([&] {
-        return errors("overlay: overlay-0 perdido (falha ao carregar x: recusado); recriado na próxima captura") == 1;
-    }));
-    EXPECT_TRUE(state->overlay_labels.snapshot().empty());
-    // Not made again on its own, where a page that keeps failing would be made over and over.
-    capture();
-    EXPECT_EQ(count(Level::Info, vistrel::log::kCommands, "overlay overlay-0 criado"), 1u);
-    EXPECT_EQ(times_created("overlay-0"), 2u);
-    EXPECT_TRUE(capturing());
+// Not made again on its own, where a page that keeps failing, or a web process that cannot
+// start, would be made over and over.
+TEST(PageLossesOfIdleOverlays, APageThatFailedIsMadeAgainOnlyByTheNextCapture) {
+    struct Case {
+        const char* name;
+        bool ready_before;
+        Cause cause;
+        const char* detail;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"load failed", true, Cause::LoadFailed, "x: recusado",
+         "overlay: overlay-0 perdido (falha ao carregar x: recusado); recriado na próxima captura"},
+        {"process ended before the page was ready", false, Cause::ProcessEnded, "falhou",
+         "overlay: overlay-0 perdido (processo web falhou); recriado na próxima captura"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.set_monitor_count(1);
+        h.t.on_main([&] { commands::preload(h.app()); });
+        if (c.ready_before) h.report_ready();
+        h.lose("overlay-0", c.cause, c.detail);
+        ASSERT_TRUE(TestApp::eventually([&] { return !h.windows().window_exists("overlay-0"); }));
+        ASSERT_TRUE(TestApp::eventually([&] { return h.errors(c.record) == 1; }));
+        EXPECT_TRUE(h.state->overlay_labels.snapshot().empty());
+        h.capture();
+        EXPECT_EQ(h.count(Level::Info, vistrel::log::kCommands, "overlay overlay-0 criado"), 1u);
+        EXPECT_EQ(h.times_created("overlay-0"), 2u);
+        EXPECT_TRUE(h.capturing());
+    }
 }
 
 TEST_F(PageLosses, PageThatNeverShowsEndsTheCaptureAfterTheDeadline) {

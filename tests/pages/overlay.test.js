@@ -542,6 +542,34 @@ describe('selection', () => {
     });
   }
 
+  // A selection changed step by step leaves the dim layer exactly as a selection made at once.
+  for (const { name, meta } of [
+    { name: 'factor 1', meta: {} },
+    { name: 'factor 1.5', meta: { width: 1200, height: 900, scale_factor: 1.5 } },
+  ]) {
+    it(`leaves nothing of earlier selections on the dim layer (${name})`, async (t) => {
+      const dimLayer = (page) => page.evaluate(() => {
+        const canvas = document.getElementById('overlayCanvas');
+        const pixels = new Uint32Array(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+        let hash = 0x811c9dc5;
+        for (let i = 0; i < pixels.length; i++) hash = Math.imul(hash ^ pixels[i], 16777619) >>> 0;
+        return hash;
+      });
+      const atOnce = await showCapture(t, meta);
+      await drag(atOnce.page, SEL_FROM, SEL_TO);
+
+      const stepByStep = await showCapture(t, meta);
+      await drag(stepByStep.page, [420.5, 310.25], [700, 550]);  // dropped by the next press outside it
+      await drag(stepByStep.page, SEL_FROM, [650, 520]);
+      await drag(stepByStep.page, [649.5, 519.5], SEL_TO);  // its corner handle, back to the same size
+      await drag(stepByStep.page, [200, 170], [333.3, 251.7]);  // moved away and back
+      await drag(stepByStep.page, [333.3, 251.7], [200, 170]);
+
+      assert.deepEqual(await selectionOf(stepByStep.page, stepByStep.host), await selectionOf(atOnce.page, atOnce.host));
+      assert.equal(await dimLayer(stepByStep.page), await dimLayer(atOnce.page));
+    });
+  }
+
   it('takes presses of the left button only', async (t) => {
     const { page, host } = await showCapture(t);
     for (const button of ['right', 'middle']) {

@@ -58,6 +58,11 @@
   let layerHeight = 0;
   let safeBottom = window.innerHeight;
   let safeTop = 0;
+  // What drawOverlay last painted other than the plain dim (the selection with its frame and
+  // corner marks), as a box on whole device pixels; undefined after the canvas was emptied. A
+  // pointer move paints again only that box and the new one: the whole canvas would be sent to
+  // the screen at every move, 32 MiB at 3840x2160.
+  let overlayMarks;
 
   // ---- geometry ----
 
@@ -134,6 +139,7 @@
       canvas.height = backingHeight;
       canvas.getContext('2d').scale(dpr, dpr);
     }
+    overlayMarks = undefined;
     layerWidth = backingWidth;
     layerHeight = backingHeight;
     releaseCanvas(annotationCanvas);
@@ -182,19 +188,40 @@
 
     clearCanvas(annotationCtx);
     clearCanvas(overlayCtx);
+    overlayMarks = undefined;
     clearFrost();
     document.body.style.opacity = '0';
   }
 
   // ---- selection ----
 
+  function marksOf(s) {
+    const margin = Math.max(FRAME_WIDTH, CORNER_MARK) / 2 + 1;
+    const left = Math.floor((s.x - margin) * dpr) / dpr;
+    const top = Math.floor((s.y - margin) * dpr) / dpr;
+    const right = Math.ceil((s.x + s.w + margin) * dpr) / dpr;
+    const bottom = Math.ceil((s.y + s.h + margin) * dpr) / dpr;
+    return { x: left, y: top, w: right - left, h: bottom - top };
+  }
+
+  function boxAround(a, b) {
+    if (!a || !b) return a || b;
+    const left = Math.min(a.x, b.x);
+    const top = Math.min(a.y, b.y);
+    return { x: left, y: top, w: Math.max(a.x + a.w, b.x + b.w) - left, h: Math.max(a.y + a.h, b.y + b.h) - top };
+  }
+
   function drawOverlay() {
-    const width = pageWidth(overlayCanvas);
-    const height = pageHeight(overlayCanvas);
-    overlayCtx.clearRect(0, 0, width, height);
-    overlayCtx.fillStyle = DIM_COLOR;
-    overlayCtx.fillRect(0, 0, width, height);
     const s = state.selection;
+    const marks = s ? marksOf(s) : null;
+    const area = overlayMarks === undefined
+      ? { x: 0, y: 0, w: pageWidth(overlayCanvas), h: pageHeight(overlayCanvas) }
+      : boxAround(overlayMarks, marks);
+    overlayMarks = marks;
+    if (!area) return;
+    overlayCtx.clearRect(area.x, area.y, area.w, area.h);
+    overlayCtx.fillStyle = DIM_COLOR;
+    overlayCtx.fillRect(area.x, area.y, area.w, area.h);
     if (!s) return;
     overlayCtx.clearRect(s.x, s.y, s.w, s.h);
     overlayCtx.strokeStyle = FRAME_COLOR;

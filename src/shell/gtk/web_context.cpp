@@ -94,8 +94,11 @@ void WebContext::start_process() {
 
 void WebContext::start_process_later() {
     if (retry_source_) return;  // the failed load and the ended process report one failure
-    retry_seconds_ = retry_seconds_ ? std::min(retry_seconds_ * 2, kLongestRetrySeconds) : kFirstRetrySeconds;
-    log::warn(log::kShell, fmt::format("processo web falhou ao iniciar; nova tentativa em {} s", retry_seconds_));
+    const unsigned wait = retry_seconds_ ? std::min(retry_seconds_ * 2, kLongestRetrySeconds) : kFirstRetrySeconds;
+    // Once the wait is at its longest, every further failure would only repeat the same record.
+    if (wait != retry_seconds_)
+        log::warn(log::kShell, fmt::format("processo web falhou ao iniciar; nova tentativa em {} s", wait));
+    retry_seconds_ = wait;
     retry_source_ = g_timeout_add_seconds(
         retry_seconds_,
         [](gpointer data) {

@@ -44,14 +44,15 @@ std::string describe_page_loss(const shell::PageLoss& loss) {
 
 shell::Task<void> recover_lost_overlay(shell::AppHandle app, shell::PageLoss loss, std::uint64_t session) {
     auto& state = app.get_managed_state<AppState>();
-    const bool was_ready = state.ready_overlays.snapshot().count(loss.label) > 0;
+    // One web process serves every overlay: one that was ready shows the process had served.
+    const bool process_served = !state.ready_overlays.snapshot().empty();
     close_lost_window(app, loss.label);
     const bool capturing = state.capturing.snapshot();
     if (!take_session_end(state, session)) co_return;
     const auto cause = describe_page_loss(loss);
     if (capturing) {
         log::error(log::kCommands, fmt::format("overlay: {} perdido ({}); captura encerrada", loss.label, cause));
-    } else if (loss.cause == Cause::LoadFailed || !was_ready) {
+    } else if (loss.cause == Cause::LoadFailed || !process_served) {
         log::error(log::kCommands,
                    fmt::format("overlay: {} perdido ({}); recriado na próxima captura", loss.label, cause));
         forget_overlay(state, loss.label);

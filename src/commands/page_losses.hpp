@@ -20,8 +20,8 @@ void close_lost_window(const shell::AppHandle& app, const std::string& label);
 // another cause has ended that capture already, this loss only closes its window (one web
 // process serves every overlay, so one crash loses them all). Otherwise the capture under way ends, or the idle overlays are replaced,
 // through reset_capture_session. An idle page that failed to load, or whose process ended before
-// it was ever ready (a web process that cannot start), is only closed: the next capture creates
-// it again, rather than a failing page being re-created over and over.
+// any overlay was ready (a web process that cannot start), is only closed: the next capture
+// creates it again, rather than a failing page being re-created over and over.
 shell::Task<void> recover_lost_overlay(shell::AppHandle app, shell::PageLoss loss, std::uint64_t session);
 
 }  // namespace vistrel::commands

@@ -89,6 +89,9 @@ struct PageLoss {
     enum class Cause { ProcessEnded, LoadFailed, ClosedFromOutside, DestroyedFromOutside } cause;
     std::string label;
     std::string detail;  // the backend's words, e.g. the load error; may be empty
+    // Whether the page had finished loading: a page lost before that, with its process, is
+    // likely to be lost the same way when it is made again.
+    bool page_had_loaded = true;
 };
 
 class WindowSystem {

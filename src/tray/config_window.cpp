@@ -39,7 +39,7 @@ void open_config_window(const shell::AppHandle& app) {
 }
 
 shell::Task<void> recover_lost_config_window(shell::AppHandle app, shell::PageLoss loss) {
-    const bool reopen = loss.cause == shell::PageLoss::Cause::ProcessEnded;
+    const bool reopen = loss.cause == shell::PageLoss::Cause::ProcessEnded && loss.page_had_loaded;
     log::error(log::kTray, fmt::format("config: página perdida ({}); janela {}", commands::describe_page_loss(loss),
                                        reopen ? "reaberta" : "fechada"));
     commands::close_lost_window(app, loss.label);

@@ -11,8 +11,8 @@ inline constexpr std::string_view kConfigWindowLabel = "config";
 void open_config_window(const shell::AppHandle& app);
 
 // The settings page was lost: after its web process ended the window comes back with the page
-// loaded anew; after a failed load it closes (opening it again would fail the same way). An
-// Error names the cause.
+// loaded anew; after a failed load, or a process that ended before the page had loaded, it
+// closes (opening it again would fail the same way). An Error names the cause.
 shell::Task<void> recover_lost_config_window(shell::AppHandle app, shell::PageLoss loss);
 
 }  // namespace vistrel::tray

@@ -542,10 +542,13 @@ describe('selection', () => {
     });
   }
 
-  // A selection changed step by step leaves the dim layer exactly as a selection made at once.
-  for (const { name, meta } of [
-    { name: 'factor 1', meta: {} },
-    { name: 'factor 1.5', meta: { width: 1200, height: 900, scale_factor: 1.5 } },
+  // A selection changed step by step, after an earlier capture of another size with a selection
+  // of its own, leaves the dim layer exactly as a selection made at once on a fresh page.
+  const atFactor1 = {};
+  const atFactor15 = { width: 1200, height: 900, scale_factor: 1.5 };
+  for (const { name, meta, earlier } of [
+    { name: 'factor 1', meta: atFactor1, earlier: atFactor15 },
+    { name: 'factor 1.5', meta: atFactor15, earlier: atFactor1 },
   ]) {
     it(`leaves nothing of earlier selections on the dim layer (${name})`, async (t) => {
       const dimLayer = (page) => page.evaluate(() => {
@@ -558,7 +561,9 @@ describe('selection', () => {
       const atOnce = await showCapture(t, meta);
       await drag(atOnce.page, SEL_FROM, SEL_TO);
 
-      const stepByStep = await showCapture(t, meta);
+      const stepByStep = await showCapture(t, earlier);
+      await drag(stepByStep.page, [60, 60], [500, 400]);
+      await deliverCapture(stepByStep.page, stepByStep.host, screenshotMeta(meta));
       await drag(stepByStep.page, [420.5, 310.25], [700, 550]);  // dropped by the next press outside it
       await drag(stepByStep.page, SEL_FROM, [650, 520]);
       await drag(stepByStep.page, [649.5, 519.5], SEL_TO);  // its corner handle, back to the same size

@@ -19,24 +19,17 @@ gboolean clear_background(GtkWidget*, cairo_t* cr, gpointer) {
     return FALSE;
 }
 
-void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer hooks) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<NativeWindowHooks*>(hooks)->page_gone();
-}
-
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
-    auto* hooks = static_cast<NativeWindowHooks*>(data);
-    hooks->page_gone();
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "falhou"
-                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "excedeu o limite de memória"
-                                                                           : "foi encerrado";
-    hooks->page_lost(PageLoss::Cause::ProcessEnded, why);
+const char* ending_of(WebKitWebProcessTerminationReason reason) {
+    return reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "falhou"
+           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "excedeu o limite de memória"
+                                                                : "foi encerrado";
 }
 
 // A load replaced by another one is cancelled, which is no loss.
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer hooks) {
     if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return FALSE;
     static_cast<NativeWindowHooks*>(hooks)->page_lost(PageLoss::Cause::LoadFailed,
-                                                     std::string(uri ? uri : "") + ": " + error->message);
+                                                     std::string(uri ? uri : "") + ": " + error->message, false);
     return TRUE;  // no error page: the program decides what becomes of the window
 }
 
@@ -48,9 +41,9 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&NativeWindow::on_destroy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(&on_load_changed), &hooks_);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&NativeWindow::on_load_changed), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(&on_load_failed), &hooks_);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), &hooks_);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&NativeWindow::on_web_process_ended), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&NativeWindow::on_delete_request), this);
 
     gtk_widget_realize(window_);
@@ -73,6 +66,17 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
         return;
     }
     gtk_widget_show(window_);
+}
+
+void NativeWindow::on_load_changed(WebKitWebView*, int event, NativeWindow* self) {
+    if (event == WEBKIT_LOAD_COMMITTED) self->hooks_.page_gone();
+    if (event == WEBKIT_LOAD_FINISHED) self->page_loaded_ = true;
+}
+
+void NativeWindow::on_web_process_ended(WebKitWebView*, int reason, NativeWindow* self) {
+    self->hooks_.page_gone();
+    self->hooks_.page_lost(PageLoss::Cause::ProcessEnded,
+                           ending_of(static_cast<WebKitWebProcessTerminationReason>(reason)), self->page_loaded_);
 }
 
 // Until its page has drawn, such a window would show only the picture beneath it, so waiting
@@ -144,7 +148,7 @@ void NativeWindow::on_destroy(GtkWidget*, NativeWindow* self) {
     g_signal_handlers_disconnect_by_data(self->view_, &self->hooks_);
     self->window_ = nullptr;
     self->view_ = nullptr;
-    if (!self->closing_by_program_) self->hooks_.page_lost(self->outside_end_, "");
+    if (!self->closing_by_program_) self->hooks_.page_lost(self->outside_end_, "", self->page_loaded_);
     // May delete `self`: nothing below this line.
     self->hooks_.destroyed();
 }

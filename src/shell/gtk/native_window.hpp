@@ -29,7 +29,7 @@ struct NativeWindowHooks {
     std::function<void()> page_gone;
     // Its page stopped serving without the program asking (see PageLoss); before `destroyed`
     // when the window went from outside.
-    std::function<void(PageLoss::Cause cause, const std::string& detail)> page_lost;
+    std::function<void(PageLoss::Cause cause, const std::string& detail, bool page_had_loaded)> page_lost;
 };
 
 class NativeWindow {
@@ -65,6 +65,8 @@ private:
     static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
     static void on_page_loaded(WebKitWebView* view, int event, NativeWindow* self);
+    static void on_load_changed(WebKitWebView* view, int event, NativeWindow* self);
+    static void on_web_process_ended(WebKitWebView* view, int reason, NativeWindow* self);
     // Takes the picture of the screen beneath the window, for a window shown once loaded.
     void take_picture_beneath();
     void apply_options(const WindowOptions& options);
@@ -73,6 +75,7 @@ private:
     WebKitWebView* view_;
     NativeWindowHooks hooks_;
     bool map_pending_ = false;
+    bool page_loaded_ = false;  // a load of its page has finished
     struct ScreenArea {
         int x, y, width, height;
     };

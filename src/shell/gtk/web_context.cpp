@@ -52,11 +52,11 @@ WebKitWebContext* new_ephemeral_context() {
     return context;
 }
 
-// A web process that fails its blank page or ends within seconds of its start is likely to fail
-// the same way again (a graphics driver that cannot load, memory exhausted). Starting the next
-// at once would start one every few milliseconds for as long as the program runs, each costing
-// tens of milliseconds of a core; so the wait doubles with every such failure in a row.
-constexpr gint64 kRanForAWhile = 10 * G_USEC_PER_SEC;
+// A web process that ends before its blank page has loaded, or within seconds of that, is likely
+// to fail the same way again (a graphics driver that cannot load, memory exhausted). Starting the
+// next at once would start one every few milliseconds for as long as the program runs, each
+// costing tens of milliseconds of a core; so the wait doubles with every such failure in a row.
+constexpr gint64 kServedForAWhile = 10 * G_USEC_PER_SEC;
 constexpr unsigned kFirstRetrySeconds = 1;
 constexpr unsigned kLongestRetrySeconds = 60;
 
@@ -78,7 +78,6 @@ WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(new_
     g_object_ref_sink(process_holder_);
     g_object_unref(content);
     g_signal_connect(process_holder_, "load-changed", G_CALLBACK(&WebContext::on_holder_load_changed), this);
-    g_signal_connect(process_holder_, "load-failed", G_CALLBACK(&WebContext::on_holder_load_failed), this);
     g_signal_connect(process_holder_, "web-process-terminated", G_CALLBACK(&WebContext::on_holder_process_ended),
                      this);
     start_process();
@@ -87,13 +86,10 @@ WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(new_
 // A blank document of the pages' own origin starts the web process the windows will share.
 void WebContext::start_process() {
     process_ready_ = false;
-    load_failed_ = false;
-    started_at_ = g_get_monotonic_time();
     webkit_web_view_load_html(process_holder_, "", (std::string(kPageOrigin) + "/").c_str());
 }
 
 void WebContext::start_process_later() {
-    if (retry_source_) return;  // the failed load and the ended process report one failure
     const unsigned wait = retry_seconds_ ? std::min(retry_seconds_ * 2, kLongestRetrySeconds) : kFirstRetrySeconds;
     // Once the wait is at its longest, every further failure would only repeat the same record.
     if (wait != retry_seconds_)
@@ -110,26 +106,21 @@ void WebContext::start_process_later() {
         this);
 }
 
-int WebContext::on_holder_load_failed(WebKitWebView*, int, const char*, void*, WebContext* self) {
-    self->load_failed_ = true;
-    return FALSE;
-}
-
 void WebContext::on_holder_load_changed(WebKitWebView*, int event, WebContext* self) {
     if (event != WEBKIT_LOAD_FINISHED || self->process_ready_) return;
-    if (self->load_failed_) {
-        self->start_process_later();
-        return;
-    }
     self->process_ready_ = true;
+    self->ready_at_ = g_get_monotonic_time();
     auto waiting = std::move(self->waiting_);
     self->waiting_.clear();
     for (auto& start : waiting) start();
 }
 
+// Also heard for processes that the windows' own views started while this view had none.
 void WebContext::on_holder_process_ended(WebKitWebView*, int, WebContext* self) {
+    if (self->retry_source_) return;  // the next try is already set
+    const bool served = self->process_ready_ && g_get_monotonic_time() - self->ready_at_ >= kServedForAWhile;
     self->process_ready_ = false;  // pages wait for the next process rather than each start one
-    if (g_get_monotonic_time() - self->started_at_ < kRanForAWhile) {
+    if (!served) {
         self->start_process_later();
         return;
     }

@@ -7,7 +7,7 @@
 // and then WebKit replaces the process under the new page, which then never runs. So pages
 // start loading only once that blank load has finished (`when_process_ready`). When the web
 // process ends, the hidden view loads its blank page again, which starts the next process: at
-// once after a process that ran for a while, after a growing wait after one that ended early.
+// once after a process that served for a while, after a growing wait after one that ended early.
 #include <functional>
 #include <vector>
 
@@ -35,14 +35,12 @@ private:
     void start_process();
     void start_process_later();
     static void on_holder_load_changed(WebKitWebView* view, int event, WebContext* self);
-    static int on_holder_load_failed(WebKitWebView* view, int event, const char* uri, void* error, WebContext* self);
     static void on_holder_process_ended(WebKitWebView* view, int reason, WebContext* self);
 
     WebKitWebContext* context_;
     WebKitWebView* process_holder_;
     bool process_ready_ = false;
-    bool load_failed_ = false;
-    long long started_at_ = 0;  // monotonic microseconds
+    long long ready_at_ = 0;  // monotonic microseconds
     unsigned retry_seconds_ = 0;
     unsigned retry_source_ = 0;
     std::vector<std::function<void()>> waiting_;

@@ -59,8 +59,8 @@ Result<void> GtkWindowSystem::build_on_main(const WindowOptions& options) {
     NativeWindowHooks hooks{
         [this, label] { forget(label); },
         [this, label] { bridge_.page_gone(label); },
-        [this, label](PageLoss::Cause cause, const std::string& detail) {
-            if (on_page_loss_) on_page_loss_(PageLoss{cause, label, detail});
+        [this, label](PageLoss::Cause cause, const std::string& detail, bool page_had_loaded) {
+            if (on_page_loss_) on_page_loss_(PageLoss{cause, label, detail, page_had_loaded});
         },
     };
     auto window = std::make_shared<NativeWindow>(options, web_->new_web_view(), std::move(hooks));

@@ -13,6 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 
 from lib import faults, fixtures  # noqa: E402
 from lib.resident import ANY_PATH, PRELOADED, READY, REFUSED, end_capture, start_capture  # noqa: E402
+from lib.tray import embedded_icon, pick_menu_entry  # noqa: E402
 
 
 def lost(cause, outcome):
@@ -85,18 +86,26 @@ class Recovery(unittest.TestCase):
 
 class WebProcessThatCannotStart(unittest.TestCase):
     RETRY = r"\[WARN\] processo web falhou ao iniciar; nova tentativa em (\d+) s$"
+    SETTINGS_ENTRY = 1  # "Configurações", after "Capturar Tela"
 
     def test_is_tried_again_after_a_wait_that_doubles(self):
         # Without a graphics driver to load, every web process ends as it starts.
         x = fixtures.x_session(self)
+        panel = x.start_tray()
         program = fixtures.program(self, x, fixtures.user_home(self),
                                    extra_env={"LIBGL_DRIVERS_PATH": os.path.join(x.folder, "no-drivers")})
-        for wait in (1, 2, 4):  # the fourth failure comes some 7 s after the first
+        program.wait_for_log(self.RETRY.replace(r"(\d+)", "1"))
+        # A window the user opens meanwhile starts a process of its own; it is closed, not
+        # opened again and again, and does not cut the wait short.
+        pick_menu_entry(x, embedded_icon(x, panel, "vistrel"), self.SETTINGS_ENTRY)
+        program.wait_for_log(r"\[ERROR\] config: página perdida \(processo web [^)]*\); janela fechada$")
+        for wait in (2, 4):  # the fourth failure comes some 7 s after the first
             program.wait_for_log(self.RETRY.replace(r"(\d+)", str(wait)))
         self.assertTrue(program.alive(), program.describe())
         waits = [int(re.search(self.RETRY, line).group(1)) for line in program.logs_since(0, self.RETRY)]
         self.assertEqual(waits[:3], [1, 2, 4])
         self.assertLessEqual(len(waits), 4, program.describe())
+        self.assertEqual(len(program.logs_since(0, r"config: página perdida")), 1, program.describe())
         # The overlay's page waits for a process that serves it rather than start one of its own,
         # and is not made again over and over.
         self.assertLessEqual(len(program.logs_since(0, r"overlay-0 perdido")), 1, program.describe())

@@ -166,6 +166,23 @@ TEST_F(PageLosses, OneWebProcessLossOfEveryOverlayEndsTheCaptureOnce) {
         ASSERT_TRUE(TestApp::eventually([&] { return times_created(label) == 2; })) << label;
 }
 
+// One crash loses every overlay; one that was ready shows the process had served, whichever
+// loss is handled first.
+TEST_F(PageLosses, OverlaysLostWithAProcessThatHadServedOneOfThemAreAllReplaced) {
+    set_monitor_count(2);
+    t.on_main([this] { commands::preload(app()); });
+    ASSERT_TRUE(t.on_main([&] { return commands::overlay_ready("overlay-1", app(), *state); }));
+    t.on_main([this] {
+        for (const auto& label : labels) windows().lose_page(PageLoss{Cause::ProcessEnded, label, "falhou"});
+    });
+    for (const auto& label : labels)
+        ASSERT_TRUE(TestApp::eventually([&] { return times_created(label) == 2; })) << label;
+    EXPECT_EQ(errors("overlay: overlay-0 perdido (processo web falhou); overlays recriados") +
+                  errors("overlay: overlay-1 perdido (processo web falhou); overlays recriados"),
+              1u);
+    EXPECT_TRUE(state->ready_overlays.snapshot().empty());  // none of the new pages has said so yet
+}
+
 TEST_F(PageLosses, IdleOverlaysLostWithTheirProcessAreReplaced) {
     set_monitor_count(1);
     preload_ready();
@@ -256,14 +273,25 @@ TEST_F(PageLosses, BadgeLostWithItsProcessClosesAndItsActionEndsQuietly) {
               0);
 }
 
-TEST_F(PageLosses, SettingsWindowComesBackAfterItsProcessEnded) {
-    tray::open_config_window(app());
-    lose("config", Cause::ProcessEnded, "falhou");
-    ASSERT_TRUE(TestApp::eventually([&] { return times_created("config") == 2; }));
-    EXPECT_TRUE(windows().window_exists("config"));
-    EXPECT_EQ(windows().closed(), std::vector<std::string>{"config"});
-    EXPECT_TRUE(log.contains(Level::Error, vistrel::log::kTray,
-                             "config: página perdida (processo web falhou); janela reaberta"));
+// Made again only when its page had loaded: a process that cannot serve it would otherwise be
+// started over and over.
+TEST(PageLossesOfTheSettingsWindow, ComesBackAfterItsProcessEndedOnlyWhenItsPageHadLoaded) {
+    struct Case {
+        bool page_had_loaded;
+        std::size_t times_made;
+        const char* record;
+    };
+    for (const Case& c : {Case{true, 2, "config: página perdida (processo web falhou); janela reaberta"},
+                          Case{false, 1, "config: página perdida (processo web falhou); janela fechada"}}) {
+        SCOPED_TRACE(c.record);
+        Harness h;
+        tray::open_config_window(h.app());
+        h.t.on_main([&] { h.windows().lose_page(PageLoss{Cause::ProcessEnded, "config", "falhou", c.page_had_loaded}); });
+        ASSERT_TRUE(TestApp::eventually([&] { return h.log.contains(Level::Error, vistrel::log::kTray, c.record); }));
+        ASSERT_TRUE(TestApp::eventually([&] { return h.times_created("config") == c.times_made; }));
+        EXPECT_EQ(h.windows().window_exists("config"), c.page_had_loaded);
+        EXPECT_EQ(h.windows().closed(), std::vector<std::string>{"config"});
+    }
 }
 
 }  // namespace

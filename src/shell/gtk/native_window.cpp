@@ -59,7 +59,6 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
         if (options.shown_when_loaded_without_compositor && options.position && options.inner_size) {
             shown_when_loaded_ = ScreenArea{to_pixels(options.position->first), to_pixels(options.position->second),
                                             to_pixels(options.inner_size->first), to_pixels(options.inner_size->second)};
-            g_signal_connect(view_, "load-changed", G_CALLBACK(&NativeWindow::on_page_loaded), this);
         } else {
             map_pending_ = true;
         }
@@ -68,22 +67,21 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     gtk_widget_show(window_);
 }
 
+// A window shown once loaded waits for this: until its page has drawn it would show only the
+// picture beneath it, so waiting costs nothing; and windows just closed over that area (a
+// capture's, say) have had time to be replaced on the screen by what they covered, which the
+// picture must show.
 void NativeWindow::on_load_changed(WebKitWebView*, int event, NativeWindow* self) {
     if (event == WEBKIT_LOAD_COMMITTED) self->hooks_.page_gone();
-    if (event == WEBKIT_LOAD_FINISHED) self->page_loaded_ = true;
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    self->page_loaded_ = true;
+    if (self->shown_when_loaded_) self->show();
 }
 
 void NativeWindow::on_web_process_ended(WebKitWebView*, int reason, NativeWindow* self) {
     self->hooks_.page_gone();
     self->hooks_.page_lost(PageLoss::Cause::ProcessEnded,
                            ending_of(static_cast<WebKitWebProcessTerminationReason>(reason)), self->page_loaded_);
-}
-
-// Until its page has drawn, such a window would show only the picture beneath it, so waiting
-// costs nothing; and windows just closed over that area (a capture's, say) have had time to be
-// replaced on the screen by what they covered, which the picture must show.
-void NativeWindow::on_page_loaded(WebKitWebView*, int event, NativeWindow* self) {
-    if (event == WEBKIT_LOAD_FINISHED && self->shown_when_loaded_) self->show();
 }
 
 void NativeWindow::take_picture_beneath() {

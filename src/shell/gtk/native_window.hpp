@@ -64,7 +64,6 @@ private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
     static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
-    static void on_page_loaded(WebKitWebView* view, int event, NativeWindow* self);
     static void on_load_changed(WebKitWebView* view, int event, NativeWindow* self);
     static void on_web_process_ended(WebKitWebView* view, int reason, NativeWindow* self);
     // Takes the picture of the screen beneath the window, for a window shown once loaded.

@@ -40,10 +40,11 @@ void open_config_window(const shell::AppHandle& app) {
 
 shell::Task<void> recover_lost_config_window(shell::AppHandle app, shell::PageLoss loss) {
     const bool reopen = loss.cause == shell::PageLoss::Cause::ProcessEnded && loss.page_had_loaded;
-    log::error(log::kTray, fmt::format("config: página perdida ({}); janela {}", commands::describe_page_loss(loss),
-                                       reopen ? "reaberta" : "fechada"));
     commands::close_lost_window(app, loss.label);
     if (reopen) open_config_window(app);
+    // Written once done, so the record tells what the user now sees.
+    log::error(log::kTray, fmt::format("config: página perdida ({}); janela {}", commands::describe_page_loss(loss),
+                                       reopen ? "reaberta" : "fechada"));
     co_return;
 }
 

@@ -1,19 +1,22 @@
 #include "pages/style_nonces.hpp"
 
-#include <cstring>
+#include <cerrno>
 #include <string_view>
 
-#include <openssl/rand.h>
+#include <sys/random.h>
 
 #include "pages/page_table.hpp"
 
 namespace vistrel::pages {
 
 Result<std::uint64_t> random_nonce() {
-    unsigned char bytes[sizeof(std::uint64_t)];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) return fail("sem fonte aleatória para o nonce de estilo");
+    // The kernel's generator: a short request is answered whole once it is seeded, and a signal
+    // that comes first only asks for another try.
     std::uint64_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);
+    ssize_t got = -1;
+    do got = getrandom(&value, sizeof value, 0);
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof value)) return fail("sem fonte aleatória para o nonce de estilo");
     return value;
 }
 

@@ -95,8 +95,11 @@ class OverlayPageTest(unittest.TestCase):
         overlay.drag_select(self.x, *selection)
         # Inside the selection the capture shows undimmed, away from the frame and the bars.
         left, top, right, bottom = selection
-        wait_until(lambda: self.shows_desktop(left + 4, top + 4, right - 40, bottom - 40),
-                   "the selection to show the capture")
+        try:
+            wait_until(lambda: self.shows_desktop(left + 4, top + 4, right - 40, bottom - 40),
+                       "the selection to show the capture")
+        except AssertionError as timeout:  # the program's own account, for a failure seen only on a busy machine
+            raise AssertionError("%s\n%s" % (timeout, self.program.describe())) from None
 
     def own_clipboard(self, text):
         """An X client that owns the clipboard with `text` until another client takes it."""

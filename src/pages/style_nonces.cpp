@@ -14,8 +14,9 @@ Result<std::uint64_t> random_nonce() {
     // that comes first only asks for another try.
     std::uint64_t value = 0;
     ssize_t got = -1;
-    do got = getrandom(&value, sizeof value, 0);
-    while (got < 0 && errno == EINTR);
+    do {
+        got = getrandom(&value, sizeof value, 0);
+    } while (got < 0 && errno == EINTR);
     if (got != static_cast<ssize_t>(sizeof value)) return fail("sem fonte aleatória para o nonce de estilo");
     return value;
 }

@@ -13,7 +13,7 @@ build_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libx11-dev libxrandr-dev libxext-dev libxrender-dev
   libnotify-dev
   libdbusmenu-glib-dev
-  nlohmann-json3-dev libasio-dev libfmt-dev libcurl4-gnutls-dev
+  nlohmann-json3-dev libasio-dev libfmt-dev libcurl4-gnutls-dev libssl-dev
   libbrotli-dev libpng-dev libspng-dev libdeflate-dev zlib1g-dev
 )
 runtime_packages=(
@@ -21,7 +21,7 @@ runtime_packages=(
   trayer
 )
 test_packages=(
-  libgtest-dev libgmock-dev libbenchmark-dev libssl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   xdotool xclip x11-utils x11-xserver-utils xcompmgr
   xserver-xorg-core xserver-xorg-video-dummy
   imagemagick tesseract-ocr python3 procps nodejs chromium openssl

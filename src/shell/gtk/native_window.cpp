@@ -131,8 +131,7 @@ void NativeWindow::apply_options(const WindowOptions& options) {
 
 NativeWindow::~NativeWindow() {
     if (!window_) return;
-    g_signal_handlers_disconnect_by_data(view_, &hooks_);
-    g_signal_handlers_disconnect_by_data(view_, this);
+    disconnect_view();
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
 }
@@ -142,8 +141,15 @@ int NativeWindow::on_delete_request(GtkWidget*, void*, NativeWindow* self) {
     return FALSE;  // GTK goes on and destroys the window
 }
 
+// The view may outlive this object while others still hold a reference to it: none of
+// its handlers may reach this object or its hooks afterwards.
+void NativeWindow::disconnect_view() {
+    g_signal_handlers_disconnect_by_data(view_, &hooks_);
+    g_signal_handlers_disconnect_by_data(view_, this);
+}
+
 void NativeWindow::on_destroy(GtkWidget*, NativeWindow* self) {
-    g_signal_handlers_disconnect_by_data(self->view_, &self->hooks_);
+    self->disconnect_view();
     self->window_ = nullptr;
     self->view_ = nullptr;
     if (!self->closing_by_program_) self->hooks_.page_lost(self->outside_end_, "", self->page_loaded_);

@@ -69,6 +69,7 @@ private:
     // Takes the picture of the screen beneath the window, for a window shown once loaded.
     void take_picture_beneath();
     void apply_options(const WindowOptions& options);
+    void disconnect_view();
 
     GtkWidget* window_;
     WebKitWebView* view_;

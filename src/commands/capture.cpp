@@ -78,7 +78,7 @@ shell::Task<void> do_start_capture(shell::AppHandle app) {
     }
     AdmittedCapture admitted(state);
     try {
-        auto captures = capture_all_monitors(app);
+        auto captures = capture_all_monitors(app, admitted.session());
         if (!captures) {
             log::error(log::kCommands, fmt::format("Erro de captura: {}", captures.error()));
             co_return;

@@ -10,6 +10,8 @@ namespace vistrel::commands {
 
 Result<shell::Json> overlay_ready(const std::string& window_label, const shell::AppHandle& app, AppState& state) {
     state.ready_overlays.with([&](std::set<std::string>& ready) { ready.insert(window_label); });
+    // It listens now: keys held while it loaded go to it again.
+    (void)app.windows().release_window_keys(window_label);
     // Read before the meta: a reset in between empties the maps or changes the number.
     const auto session = current_session(state);
     const auto meta = copy_entry(state.screenshot_metas, window_label);

@@ -2,6 +2,7 @@
 
 #include "commands/alpha_rule.hpp"
 #include "commands/overlay_handoff.hpp"
+#include "commands/overlay_watch.hpp"
 #include "image/png_encoder.hpp"
 #include "image/rgba_image.hpp"
 
@@ -24,7 +25,7 @@ PreloadEntry overlay_entry_of(const MonitorCapture& capture) {
     return {.label = capture.label, .geometry = capture.geometry};
 }
 
-Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle& app) {
+Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle& app, std::uint64_t session) {
     auto monitors = app.screens().list_monitors();
     if (!monitors) return fail(monitors.error());
     if (monitors->empty()) return fail("Nenhum monitor detectado");
@@ -33,8 +34,7 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     auto& state = app.get_managed_state<AppState>();
     // Windows that are made anew would lose a capture put beneath them now.
     const bool windows_kept = !plan_overlays(state, labels).recreate;
-    // Only a page that listens takes keys: a capture shown over a page still loading would drop
-    // an Escape pressed on it.
+    // Until a page listens, its window holds the keys: a page still loading would drop Escape.
     const auto listening = state.ready_overlays.snapshot();
     std::vector<MonitorCapture> captures;
     captures.reserve(monitors->size());
@@ -49,13 +49,19 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     pictures.reserve(monitors->size());
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];
-        auto pixels = windows_kept && listening.count(labels[i]) > 0 ? capture_beneath_page(app, labels[i], monitor)
-                                                                     : app.screens().capture_monitor_image(monitor);
+        const auto& label = labels[i];
+        // A missing window is made first, to show the capture too, and its page loads while the
+        // pictures are encoded.
+        if (windows_kept) ensure_overlay_window(app, {.label = label, .geometry = geometry_of(monitor)});
+        auto pixels = !windows_kept || !app.windows().window_exists(label)
+                          ? app.screens().capture_monitor_image(monitor)
+                          : capture_beneath_page(app, label, monitor,
+                                                 listening.count(label) > 0
+                                                     ? std::function<void()>{}
+                                                     : cancel_on_early_escape(app, label, session));
         if (!pixels) return failed(pixels.error());
-        shown.push_back(labels[i]);
+        shown.push_back(label);
         pictures.push_back(std::move(pixels.value()));
-        // A missing window is made now, so that its page loads while the pictures are encoded.
-        if (windows_kept) ensure_overlay_window(app, {.label = labels[i], .geometry = geometry_of(monitor)});
     }
     // Every monitor is read and on the screen before the PNGs, which only the pages need.
     for (std::size_t i = 0; i < monitors->size(); ++i) {

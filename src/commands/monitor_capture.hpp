@@ -1,5 +1,6 @@
 #pragma once
 // Every monitor's picture as a PNG file, in the monitor list's order.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,8 @@ struct MonitorCapture {
 ScreenshotMeta meta_of(const MonitorCapture& capture);
 PreloadEntry overlay_entry_of(const MonitorCapture& capture);
 
-// Lists the monitors and captures each one; the first failure ends it with its reason
-// ("Nenhum monitor detectado" without monitors).
-Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle& app);
+// Lists the monitors and captures each one, for capture number `session`; the first failure ends
+// it with its reason ("Nenhum monitor detectado" without monitors).
+Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle& app, std::uint64_t session);
 
 }  // namespace vistrel::commands

@@ -20,6 +20,12 @@ shell::Task<void> watch_overlay_show_task(shell::AppHandle app, std::string labe
     reset_capture_session(app);
 }
 
+shell::Task<void> cancel_on_early_escape_task(shell::AppHandle app, std::string label, std::uint64_t session) {
+    if (!take_session_end(app.get_managed_state<AppState>(), session)) co_return;
+    log::info(log::kCommands, fmt::format("overlay {}: Escape antes de a página estar pronta; captura cancelada", label));
+    reset_capture_session(app, NextOverlays::at_once);
+}
+
 }  // namespace
 
 std::uint64_t current_session(AppState& state) {
@@ -38,6 +44,13 @@ void watch_overlay_show(const shell::AppHandle& app, std::string label, std::uin
                         std::chrono::seconds deadline) {
     shell::spawn_async_task(app, watch_overlay_show_task(shell::clone_app_handle(app), std::move(label), session,
                                                          deadline));
+}
+
+std::function<void()> cancel_on_early_escape(const shell::AppHandle& app, std::string label,
+                                             std::uint64_t session) {
+    return [app = shell::clone_app_handle(app), label = std::move(label), session] {
+        shell::spawn_async_task(app, cancel_on_early_escape_task(app, label, session));
+    };
 }
 
 }  // namespace vistrel::commands

@@ -11,10 +11,14 @@ namespace {
 
 constexpr std::string_view kOverlayLabelPrefix = "overlay-";
 
-// The shown capture takes the mouse and the keys.
-void take_input_over_capture(shell::WindowSystem& windows, const std::string& label) {
+// The shown capture takes the mouse and the keys; the keys are held before the window has them.
+void take_input_over_capture(shell::WindowSystem& windows, const std::string& label,
+                             std::function<void()> early_escape) {
     shell::log_if_failed(windows.set_window_click_through(label, false), log::kCommands,
                          fmt::format("overlay {}: falha ao tomar o mouse", label));
+    if (early_escape)
+        shell::log_if_failed(windows.hold_window_keys(label, std::move(early_escape)), log::kCommands,
+                             fmt::format("overlay {}: falha ao reter as teclas", label));
     shell::log_if_failed(windows.focus_window(label), log::kCommands, fmt::format("overlay {}: falha ao focar", label));
 }
 
@@ -65,12 +69,13 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
 }
 
 Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
-                                               const shell::MonitorRecord& monitor) {
+                                               const shell::MonitorRecord& monitor,
+                                               std::function<void()> early_escape) {
     auto& windows = app.windows();
     auto pixels = windows.capture_beneath_window(label, monitor, kOverlayDim);
     // Only sooner on the screen: the page draws the same picture either way.
     if (!pixels) return app.screens().capture_monitor_image(monitor);
-    take_input_over_capture(windows, label);
+    take_input_over_capture(windows, label, std::move(early_escape));
     return pixels;
 }
 
@@ -78,6 +83,7 @@ void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vec
     for (const auto& label : labels) {
         (void)app.windows().clear_window_backdrop(label);
         (void)app.windows().set_window_click_through(label, true);
+        (void)app.windows().release_window_keys(label);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One monitor's overlay window: a full-screen, transparent, click-through web view that shows
 // that monitor's capture.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,15 +38,17 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
 inline constexpr double kOverlayDim = 0.45;
 
 // Captures the monitor and puts the capture, dimmed as the page will show it, beneath the
-// overlay's page at once, so the capture is on the screen while the page still fetches, decodes
-// and draws it. The window takes the mouse and the focus with it: what is on the screen is the
-// capture, so a click must not reach the desktop below and Escape must reach the page (which
-// handles it in every state). When the shell cannot show it, a plain capture, shown by the page
-// alone.
+// overlay's page at once, so the capture is on the screen while the page still loads, fetches,
+// decodes and draws it. The window takes the mouse and the focus with it: what is on the screen
+// is the capture, so a click must not reach the desktop below and Escape must end the capture
+// (the page handles it in every state once it listens). For a page that does not listen yet,
+// give `early_escape`: the window holds its keys until release_window_keys, and Escape runs it.
+// When the shell cannot show it, a plain capture, shown by the page alone.
 Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
-                                               const shell::MonitorRecord& monitor);
+                                               const shell::MonitorRecord& monitor,
+                                               std::function<void()> early_escape = {});
 
-// Takes those captures away again when the capture fails after all; clicks pass through again.
+// Takes those captures away again when the capture fails after all; clicks and keys pass again.
 void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels);
 
 // Asks each window that still exists to close; outcomes are not looked at.

@@ -119,6 +119,12 @@ public:
                                                       double dim) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
+    // For a window that takes the keys before its page can: until release_window_keys, or until
+    // the window closes, no key pressed on it reaches its page; Escape runs `on_escape` on the
+    // main thread, once the key's own handling is over, and every other key is dropped.
+    virtual Result<void> hold_window_keys(const std::string& label, std::function<void()> on_escape) = 0;
+    // The page takes the keys again; nothing when they were not held.
+    virtual Result<void> release_window_keys(const std::string& label) = 0;
     // Lets go what is kept to read captures quickly (the shared memory of the screen reads);
     // captures on the screen stay.
     virtual Result<void> release_capture_memory() = 0;

@@ -223,6 +223,27 @@ Result<void> TestWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(mutex, windows_, label, [](TestWindow& w) { w.backdrop.reset(); });
 }
 
+Result<void> TestWindowSystem::hold_window_keys(const std::string& label, std::function<void()> on_escape) {
+    return with_window(mutex, windows_, label, [&](TestWindow& w) { w.held_escape = std::move(on_escape); });
+}
+
+Result<void> TestWindowSystem::release_window_keys(const std::string& label) {
+    return with_window(mutex, windows_, label, [](TestWindow& w) { w.held_escape = nullptr; });
+}
+
+bool TestWindowSystem::press_escape_on_held_keys(const std::string& label) {
+    std::function<void()> held;
+    {
+        std::lock_guard lock(mutex);
+        auto found = windows_.find(label);
+        if (found == windows_.end() || !found->second.held_escape) return false;
+        held = found->second.held_escape;
+    }
+    loop_.post(std::move(held));
+    loop_.drain();
+    return true;
+}
+
 Result<void> TestWindowSystem::emit_event_to_window(const std::string& label, const std::string& event,
                                                     const Json& payload) {
     {

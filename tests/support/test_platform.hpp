@@ -56,6 +56,7 @@ struct TestWindow {
     std::vector<std::pair<std::string, Json>> events;  // every event its pages received, in order
     std::optional<RgbaPixels> backdrop;                // the latest still shown beneath its page
     double backdrop_dim = 0;
+    std::function<void()> held_escape;  // set while its keys are held: what Escape runs
 };
 
 // A window creation or closing as the backend carried it out, with when it happened.
@@ -95,6 +96,8 @@ public:
     Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                               double dim) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
+    Result<void> hold_window_keys(const std::string& label, std::function<void()> on_escape) override;
+    Result<void> release_window_keys(const std::string& label) override;
     Result<void> release_capture_memory() override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event, const Json& payload) override;
     Result<void> emit_event_to_all(const std::string& event, const Json& payload) override;
@@ -111,6 +114,9 @@ public:
     Result<void> load(const std::string& label, const std::string& uri);
     // Every page loaded from `page` listens for `events` as soon as its window exists.
     void listen_on_load(const std::string& page, std::vector<std::string> events);
+    // The user presses Escape on window `label`; false when its keys are not held, for then it
+    // goes to its page. Returns once a held key's handler has run.
+    bool press_escape_on_held_keys(const std::string& label);
     // On the main thread, as the real backend reports it: a window closed or destroyed from
     // outside is gone first; one whose process ended or whose load failed stays.
     void lose_page(const PageLoss& loss);

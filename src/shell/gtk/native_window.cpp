@@ -45,6 +45,9 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     g_signal_connect(view_, "load-failed", G_CALLBACK(&on_load_failed), &hooks_);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&NativeWindow::on_web_process_ended), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&NativeWindow::on_delete_request), this);
+    // Before the window's own handling, which passes the key on to the page.
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(&NativeWindow::on_key), this);
+    g_signal_connect(window_, "key-release-event", G_CALLBACK(&NativeWindow::on_key), this);
 
     gtk_widget_realize(window_);
     if (!options.minimizable || !options.maximizable) {
@@ -227,6 +230,17 @@ void NativeWindow::clear_backdrop() {
     }
     hide();
     map_pending_ = true;
+}
+
+void NativeWindow::hold_keys(std::function<void()> on_escape) { held_keys_ = std::move(on_escape); }
+
+void NativeWindow::release_keys() { held_keys_.reset(); }
+
+int NativeWindow::on_key(GtkWidget*, void* event, NativeWindow* self) {
+    if (!self->held_keys_) return FALSE;
+    const auto* key = static_cast<const GdkEventKey*>(event);
+    if (key->type == GDK_KEY_PRESS && key->keyval == GDK_KEY_Escape && *self->held_keys_) (*self->held_keys_)();
+    return TRUE;
 }
 
 void NativeWindow::evaluate(const std::string& script) {

@@ -57,6 +57,10 @@ public:
     bool set_backdrop(const ServerPicture& picture, double dim);
     // Back to the page alone; a window mapped for the backdrop waits unmapped again.
     void clear_backdrop();
+    // Keys pressed on the window stop here until release_keys: Escape runs `on_escape` (which
+    // must not close the window from within the key's handling), every other key is dropped.
+    void hold_keys(std::function<void()> on_escape);
+    void release_keys();
     // Runs `script` in the page's main world, not waiting for it.
     void evaluate(const std::string& script);
 
@@ -64,6 +68,7 @@ private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
     static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
+    static int on_key(GtkWidget* widget, void* event, NativeWindow* self);
     static void on_load_changed(WebKitWebView* view, int event, NativeWindow* self);
     static void on_web_process_ended(WebKitWebView* view, int reason, NativeWindow* self);
     // Takes the picture of the screen beneath the window, for a window shown once loaded.
@@ -88,6 +93,7 @@ private:
     std::unique_ptr<WindowBackdrop> beneath_;  // what lay beneath, drawn where the page is transparent
     bool mapped_for_backdrop_ = false;
     std::unique_ptr<WindowBackdrop> capture_;  // a capture the program put beneath the page
+    std::optional<std::function<void()>> held_keys_;  // set while keys stop here: Escape's handler
 };
 
 }  // namespace vistrel::shell::gtk

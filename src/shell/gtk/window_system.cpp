@@ -168,6 +168,17 @@ Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(label, [](NativeWindow& window) { window.clear_backdrop(); });
 }
 
+// Escape's handler runs from the loop, not within the key's handling: it may close the window.
+Result<void> GtkWindowSystem::hold_window_keys(const std::string& label, std::function<void()> on_escape) {
+    return with_window(label, [this, on_escape = std::move(on_escape)](NativeWindow& window) {
+        window.hold_keys([this, on_escape] { loop_.post(on_escape); });
+    });
+}
+
+Result<void> GtkWindowSystem::release_window_keys(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.release_keys(); });
+}
+
 // The drawing library's upload memory goes as windows close (release_upload_memory_soon).
 Result<void> GtkWindowSystem::release_capture_memory() {
     std::lock_guard lock(screen_read_);

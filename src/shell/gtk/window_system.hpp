@@ -45,6 +45,8 @@ public:
     Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
                                               double dim) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
+    Result<void> hold_window_keys(const std::string& label, std::function<void()> on_escape) override;
+    Result<void> release_window_keys(const std::string& label) override;
     Result<void> release_capture_memory() override;
     Result<void> emit_event_to_window(const std::string& label, const std::string& event,
                                       const Json& payload) override;

@@ -1,7 +1,8 @@
 """A lost page or window never leaves the program unable to capture: its web process killed while idle
 or during a capture, an overlay closed or destroyed from outside during a capture, a web process that
 stops answering so the page never shows. Each ends the capture under way with an Error that names
-the cause, fresh overlays come back, and the next trigger shows a capture. A web process that cannot
+the cause, fresh overlays come back, and the next trigger shows a capture. Escape ends a capture
+shown over a page that has not loaded. A web process that cannot
 start at all is tried again ever more slowly, never at once and over and over."""
 import os
 import re
@@ -14,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from lib import faults, fixtures  # noqa: E402
 from lib.resident import ANY_PATH, PRELOADED, READY, REFUSED, end_capture, start_capture  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
 
 
 def lost(cause, outcome):
@@ -38,6 +40,13 @@ class Recovery(unittest.TestCase):
     def overlay_window(self):
         """The shown capture's window: the one with the keyboard focus."""
         return int(self.x.run("xdotool", "getwindowfocus").strip())
+
+    def idle_overlay(self):
+        """The screen-sized window that waits for the next capture."""
+        windows = [w for w, line, x, y, width, height in self.x.child_windows()
+                   if '("vistrel"' in line and (x, y, width, height) == (0, 0, self.x.width, self.x.height)]
+        self.assertEqual(len(windows), 1, self.x.run("xwininfo", "-root", "-children"))
+        return windows[0]
 
     def expect_fresh_overlay_then_capture(self, *records):
         """The records come (in any order), a fresh overlay is made and waits, and the next trigger
@@ -78,6 +87,29 @@ class Recovery(unittest.TestCase):
             self.assertEqual(launch.returncode, 0, launch.stderr)
             self.program.wait_for_log(ANY_PATH)
             self.program.wait_for_log(r"\[ERROR\] overlay: overlay-0 não apareceu em \d+ s; captura encerrada$")
+        finally:
+            for pid in stopped:
+                os.kill(pid, signal.SIGCONT)
+        self.expect_fresh_overlay_then_capture()
+
+
+    def test_escape_ends_a_capture_whose_page_has_not_loaded(self):
+        # A web process that stops answering while the next overlay's page loads in it: the
+        # capture shows beneath that page all the same, and Escape still ends it.
+        stopped = faults.signal_web_processes(self.program, signal.SIGSTOP)
+        try:
+            faults.request_close(self.x, self.idle_overlay())
+            self.program.wait_for_log(lost("janela fechada de fora", "overlays recriados"))
+            self.program.wait_for_log(PRELOADED)
+            loading = self.idle_overlay()
+            launch = self.program.second_launch()
+            self.assertEqual(launch.returncode, 0, launch.stderr)
+            self.program.wait_for_log(r"do_start_capture: adopted path — 0 overlay\(s\) pronto\(s\), 1 carregando$")
+            wait_until(lambda: self.overlay_window() == loading, "the capture to take the keys")
+            self.x.run("xdotool", "key", "Escape")
+            self.program.wait_for_log(r"\[INFO\] overlay overlay-0: Escape antes de a página estar pronta; "
+                                      r"captura cancelada$")
+            self.assertFalse(self.x.window_exists(loading))
         finally:
             for pid in stopped:
                 os.kill(pid, signal.SIGCONT)

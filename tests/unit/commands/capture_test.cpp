@@ -183,22 +183,26 @@ TEST_P(CaptureKeepingWindows, ClosesNothingMakesOnlyMissingWindowsAndEveryPageGe
         ASSERT_TRUE(window) << label;
         const bool was_ready = std::count(found.ready.begin(), found.ready.end(), label) > 0;
         EXPECT_EQ(events_of(label).size(), was_ready ? 1u : 0u) << label;
-        // The capture goes on the screen at once only where a page listens for keys; elsewhere
-        // clicks and keys pass until the page shows it.
-        EXPECT_EQ(window->backdrop.has_value(), was_ready) << label;
-        EXPECT_EQ(window->click_through, !was_ready) << label;
-        if (was_ready) {
-            EXPECT_EQ(std::make_pair(window->backdrop->width, window->backdrop->height), sizes[i]) << label;
-        }
+        // Every capture is on the screen at once and takes the input, a window made just now
+        // included; where the page does not listen yet, the window holds the keys.
+        ASSERT_TRUE(window->backdrop) << label;
+        EXPECT_EQ(std::make_pair(window->backdrop->width, window->backdrop->height), sizes[i]) << label;
+        EXPECT_FALSE(window->click_through) << label;
+        EXPECT_TRUE(window->focused) << label;
+        EXPECT_EQ(static_cast<bool>(window->held_escape), !was_ready) << label;
     }
-    // A page that was still loading asks once it listens, and finds this capture's meta.
+    // A page that was still loading asks once it listens, finds this capture's meta, and takes
+    // its keys.
     for (const char* label : {"overlay-0", "overlay-1"}) {
         if (std::count(found.ready.begin(), found.ready.end(), label) > 0) continue;
         ASSERT_TRUE(report_ready(label));
         const auto events = events_of(label);
         ASSERT_EQ(events.size(), 1u) << label;
         EXPECT_EQ(events[0].second, Json(to_json(*copy_entry(state->screenshot_metas, label)))) << label;
+        EXPECT_FALSE(windows().window(label)->held_escape) << label;
     }
+    EXPECT_FALSE(windows().press_escape_on_held_keys("overlay-0"));
+    EXPECT_TRUE(capturing());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,6 +215,27 @@ INSTANTIATE_TEST_SUITE_P(
               "do_start_capture: adopted path — 1 overlay(s) pronto(s), 1 carregando"},
         Found{"a window failed", true, {"overlay-1"}, {"overlay-0"}, {"overlay-1"},
               "do_start_capture: adopted path — 1 overlay(s) pronto(s), 1 carregando"}));
+
+TEST_F(Capture, EscapeBeforeALoadingPageListensCancelsTheCaptureAndTheNextTriggerCaptures) {
+    preload_on_main();
+    ASSERT_TRUE(report_ready("overlay-0"));
+    capture();
+    ASSERT_TRUE(capturing());
+    const auto closed_before = windows().closed().size();
+
+    ASSERT_TRUE(windows().press_escape_on_held_keys("overlay-1"));
+    ASSERT_TRUE(TestApp::eventually([&] { return !capturing(); }));
+    EXPECT_EQ(count(Level::Info, "overlay overlay-1: Escape antes de a página estar pronta; captura cancelada"), 1u);
+    EXPECT_EQ(windows().closed().size(), closed_before + 2);
+    EXPECT_TRUE(state->screenshots.snapshot().empty());
+    // As after the page's own Escape, the next overlays are made at once.
+    ASSERT_TRUE(TestApp::eventually([&] { return state->overlay_labels.snapshot().size() == 2; }));
+
+    capture();
+    EXPECT_EQ(count(Level::Debug, kRefused), 0u);
+    EXPECT_TRUE(capturing());
+    EXPECT_TRUE(windows().window("overlay-0")->held_escape);
+}
 
 TEST_F(Capture, StoresOnePngPerMonitorOfItsSizeReplacingThePreviousCapture) {
     seed_previous_capture();

@@ -11,15 +11,18 @@ namespace {
 
 constexpr std::string_view kOverlayLabelPrefix = "overlay-";
 
-// The shown capture takes the mouse and the keys; the keys are held before the window has them.
+// The shown capture takes the keys, then the mouse. The keys are held before the window has them.
+// Focused first, the window keeps that focus when the pointer comes to lie over it; the other way
+// round, where focus follows the pointer, it gains focus, loses it and gains it again, and its page
+// is drawn anew each time.
 void take_input_over_capture(shell::WindowSystem& windows, const std::string& label,
                              std::function<void()> early_escape) {
-    shell::log_if_failed(windows.set_window_click_through(label, false), log::kCommands,
-                         fmt::format("overlay {}: falha ao tomar o mouse", label));
     if (early_escape)
         shell::log_if_failed(windows.hold_window_keys(label, std::move(early_escape)), log::kCommands,
                              fmt::format("overlay {}: falha ao reter as teclas", label));
     shell::log_if_failed(windows.focus_window(label), log::kCommands, fmt::format("overlay {}: falha ao focar", label));
+    shell::log_if_failed(windows.set_window_click_through(label, false), log::kCommands,
+                         fmt::format("overlay {}: falha ao tomar o mouse", label));
 }
 
 }  // namespace

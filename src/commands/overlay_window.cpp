@@ -75,10 +75,11 @@ Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, cons
                                                const shell::MonitorRecord& monitor,
                                                std::function<void()> early_escape) {
     auto& windows = app.windows();
-    auto pixels = windows.capture_beneath_window(label, monitor, kOverlayDim);
+    auto pixels = windows.capture_beneath_window(label, monitor, kOverlayDim, [&] {
+        take_input_over_capture(windows, label, std::move(early_escape));
+    });
     // Only sooner on the screen: the page draws the same picture either way.
     if (!pixels) return app.screens().capture_monitor_image(monitor);
-    take_input_over_capture(windows, label, std::move(early_escape));
     return pixels;
 }
 

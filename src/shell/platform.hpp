@@ -114,9 +114,10 @@ public:
     // Reads the monitor's pixels as Screens::capture_monitor_image does and shows them darkened by
     // `dim` (0 to 1) beneath the window's page at once, until the window closes, so that a capture
     // is on the screen before its page has drawn it; the pixels go on the screen before they are
-    // turned into RGBA. Fails, showing nothing, when either cannot be done.
+    // turned into RGBA. `once_shown`, when given, runs on the main thread as soon as they are on
+    // the screen (before that turn). Fails, showing nothing, when either cannot be done.
     virtual Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
-                                                      double dim) = 0;
+                                                      double dim, const std::function<void()>& once_shown) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
     // For a window that takes the keys before its page can: until release_window_keys, or until

@@ -198,7 +198,7 @@ Result<void> TestWindowSystem::set_window_click_through(const std::string& label
 }
 
 Result<RgbaPixels> TestWindowSystem::capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
-                                                            double dim) {
+                                                            double dim, const std::function<void()>& once_shown) {
     {
         std::lock_guard lock(mutex);
         if (fail_capture_beneath.count(label)) return fail(fmt::format("nada capturado sob {}", label));
@@ -210,6 +210,7 @@ Result<RgbaPixels> TestWindowSystem::capture_beneath_window(const std::string& l
         w.backdrop_dim = dim;
     });
     if (!shown) return fail(shown.error());
+    if (once_shown) (void)run_on_main_thread(loop_, once_shown);
     return pixels;
 }
 

@@ -144,7 +144,7 @@ Result<void> GtkWindowSystem::set_window_click_through(const std::string& label,
 }
 
 Result<RgbaPixels> GtkWindowSystem::capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
-                                                           double dim) {
+                                                           double dim, const std::function<void()>& once_shown) {
     std::lock_guard lock(screen_read_);
     auto shown = run_on_main_thread(loop_, [&]() -> Result<void> {
         auto window = find(label);
@@ -158,6 +158,7 @@ Result<RgbaPixels> GtkWindowSystem::capture_beneath_window(const std::string& la
         if (!read) return fail(read.error());
         if (!window->set_backdrop(**read, dim))
             return fail(fmt::format("o servidor X não pôde desenhar a imagem sob a janela {}", label));
+        if (once_shown) once_shown();
         return {};
     });
     if (!shown) return fail(shown.error());

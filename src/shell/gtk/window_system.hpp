@@ -42,8 +42,8 @@ public:
     Result<void> hide_window(const std::string& label) override;
     Result<void> focus_window(const std::string& label) override;
     Result<void> set_window_click_through(const std::string& label, bool on) override;
-    Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor,
-                                              double dim) override;
+    Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor, double dim,
+                                              const std::function<void()>& once_shown) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
     Result<void> hold_window_keys(const std::string& label, std::function<void()> on_escape) override;
     Result<void> release_window_keys(const std::string& label) override;

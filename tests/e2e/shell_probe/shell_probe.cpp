@@ -47,7 +47,7 @@ Json outcome(const Result<void>& done) {
 Result<shell::RgbaPixels> read_monitor(const shell::AppHandle& app, const Json& order,
                                        const shell::MonitorRecord& monitor) {
     if (!order.value("beneath", false)) return app.screens().capture_monitor_image(monitor);
-    return app.windows().capture_beneath_window(order.value("label", ""), monitor, order.value("dim", 0.0));
+    return app.windows().capture_beneath_window(order.value("label", ""), monitor, order.value("dim", 0.0), {});
 }
 
 // Writes the RGBA bytes of the monitor the order names ("index") to its "file".

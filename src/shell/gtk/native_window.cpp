@@ -33,6 +33,18 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* err
     return TRUE;  // no error page: the program decides what becomes of the window
 }
 
+// A script run with this still runs in the page; only its value is dropped when it comes back.
+// Read, that value would need a script engine of this process's own: several megabytes, made
+// at the first capture and kept while captures follow.
+GCancellable* answer_not_wanted() {
+    static GCancellable* const cancelled = [] {
+        GCancellable* made = g_cancellable_new();
+        g_cancellable_cancel(made);
+        return made;
+    }();
+    return cancelled;
+}
+
 }  // namespace
 
 NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, NativeWindowHooks hooks)
@@ -245,7 +257,7 @@ int NativeWindow::on_key(GtkWidget*, void* event, NativeWindow* self) {
 
 void NativeWindow::evaluate(const std::string& script) {
     webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+                                        answer_not_wanted(), nullptr, nullptr);
 }
 
 }  // namespace vistrel::shell::gtk

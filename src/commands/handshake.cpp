@@ -31,8 +31,6 @@ Result<shell::Json> show_overlay(const std::string& window_label, const shell::A
     auto& windows = app.windows();
     if (auto passed = windows.set_window_click_through(window_label, false); !passed) return fail(passed.error());
     if (auto focused = windows.focus_window(window_label); !focused) return fail(focused.error());
-    // The page has drawn the capture shown beneath it, if there is one.
-    (void)windows.reveal_window_page(window_label);
     return shell::Json(nullptr);
 }
 

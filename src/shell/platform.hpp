@@ -120,10 +120,6 @@ public:
                                                       double dim, const std::function<void()>& once_shown) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
-    // From when a still is put beneath it until this call, the window shows the still alone and
-    // none of its page's drawing: a page that draws the same capture has nothing to show before
-    // it has drawn it, and each full-window frame of a page costs a full upload to the screen.
-    virtual Result<void> reveal_window_page(const std::string& label) = 0;
     // For a window that takes the keys before its page can: until release_window_keys, or until
     // the window closes, no key pressed on it reaches its page; Escape runs `on_escape` on the
     // main thread, once the key's own handling is over, and every other key is dropped.

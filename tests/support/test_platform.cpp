@@ -208,7 +208,6 @@ Result<RgbaPixels> TestWindowSystem::capture_beneath_window(const std::string& l
     auto shown = with_window(mutex, windows_, label, [&](TestWindow& w) {
         w.backdrop = *pixels;
         w.backdrop_dim = dim;
-        w.page_covered = true;
     });
     if (!shown) return fail(shown.error());
     if (once_shown) (void)run_on_main_thread(loop_, once_shown);
@@ -222,14 +221,7 @@ Result<void> TestWindowSystem::release_capture_memory() {
 }
 
 Result<void> TestWindowSystem::clear_window_backdrop(const std::string& label) {
-    return with_window(mutex, windows_, label, [](TestWindow& w) {
-        w.backdrop.reset();
-        w.page_covered = false;
-    });
-}
-
-Result<void> TestWindowSystem::reveal_window_page(const std::string& label) {
-    return with_window(mutex, windows_, label, [](TestWindow& w) { w.page_covered = false; });
+    return with_window(mutex, windows_, label, [](TestWindow& w) { w.backdrop.reset(); });
 }
 
 Result<void> TestWindowSystem::hold_window_keys(const std::string& label, std::function<void()> on_escape) {

@@ -57,7 +57,6 @@ struct TestWindow {
     std::optional<RgbaPixels> backdrop;                // the latest still shown beneath its page
     double backdrop_dim = 0;
     std::function<void()> held_escape;  // set while its keys are held: what Escape runs
-    bool page_covered = false;          // by its backdrop, until its page is revealed
 };
 
 // A window creation or closing as the backend carried it out, with when it happened.
@@ -97,7 +96,6 @@ public:
     Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor, double dim,
                                               const std::function<void()>& once_shown) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
-    Result<void> reveal_window_page(const std::string& label) override;
     Result<void> hold_window_keys(const std::string& label, std::function<void()> on_escape) override;
     Result<void> release_window_keys(const std::string& label) override;
     Result<void> release_capture_memory() override;

@@ -56,7 +56,6 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     g_signal_connect(view_, "load-changed", G_CALLBACK(&NativeWindow::on_load_changed), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(&on_load_failed), &hooks_);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&NativeWindow::on_web_process_ended), this);
-    g_signal_connect(view_, "draw", G_CALLBACK(&NativeWindow::draw_page), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&NativeWindow::on_delete_request), this);
     // Before the window's own handling, which passes the key on to the page.
     g_signal_connect(window_, "key-press-event", G_CALLBACK(&NativeWindow::on_key), this);
@@ -113,9 +112,6 @@ int NativeWindow::draw_backdrop(GtkWidget*, cairo_t* cr, NativeWindow* self) {
     if (self->beneath_) self->beneath_->paint_beneath(cr);
     return FALSE;
 }
-
-// Before the web view's own drawing, which it skips while the capture covers the page.
-int NativeWindow::draw_page(GtkWidget*, cairo_t*, NativeWindow* self) { return self->page_covered_; }
 
 void NativeWindow::apply_options(const WindowOptions& options) {
     GtkWindow* window = GTK_WINDOW(window_);
@@ -228,7 +224,6 @@ bool NativeWindow::set_backdrop(const ServerPicture& picture, double dim) {
     if (!backdrop) return false;
     capture_ = std::move(backdrop);
     capture_->install(gtk_widget_get_window(window_));
-    page_covered_ = true;
     if (map_pending_) {
         show();
         mapped_for_backdrop_ = true;
@@ -241,19 +236,12 @@ bool NativeWindow::set_backdrop(const ServerPicture& picture, double dim) {
 void NativeWindow::clear_backdrop() {
     WindowBackdrop::uninstall(gtk_widget_get_window(window_));
     capture_.reset();
-    page_covered_ = false;
     if (!mapped_for_backdrop_) {
         gtk_widget_queue_draw(window_);
         return;
     }
     hide();
     map_pending_ = true;
-}
-
-void NativeWindow::reveal_page() {
-    if (!page_covered_) return;
-    page_covered_ = false;
-    gtk_widget_queue_draw(window_);
 }
 
 void NativeWindow::hold_keys(std::function<void()> on_escape) { held_keys_ = std::move(on_escape); }

@@ -57,8 +57,6 @@ public:
     bool set_backdrop(const ServerPicture& picture, double dim);
     // Back to the page alone; a window mapped for the backdrop waits unmapped again.
     void clear_backdrop();
-    // Until this, a backdrop set covers the page: the page's drawing is not put on the screen.
-    void reveal_page();
     // Keys pressed on the window stop here until release_keys: Escape runs `on_escape` (which
     // must not close the window from within the key's handling), every other key is dropped.
     void hold_keys(std::function<void()> on_escape);
@@ -70,7 +68,6 @@ private:
     static void on_destroy(GtkWidget* widget, NativeWindow* self);
     static int on_delete_request(GtkWidget* widget, void* event, NativeWindow* self);
     static int draw_backdrop(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
-    static int draw_page(GtkWidget* widget, cairo_t* cr, NativeWindow* self);
     static int on_key(GtkWidget* widget, void* event, NativeWindow* self);
     static void on_load_changed(WebKitWebView* view, int event, NativeWindow* self);
     static void on_web_process_ended(WebKitWebView* view, int reason, NativeWindow* self);
@@ -96,7 +93,6 @@ private:
     std::unique_ptr<WindowBackdrop> beneath_;  // what lay beneath, drawn where the page is transparent
     bool mapped_for_backdrop_ = false;
     std::unique_ptr<WindowBackdrop> capture_;  // a capture the program put beneath the page
-    bool page_covered_ = false;  // by capture_, until reveal_page
     std::optional<std::function<void()>> held_keys_;  // set while keys stop here: Escape's handler
 };
 

@@ -116,13 +116,7 @@ TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPa
         // A click on the shown capture must not reach the desktop, and Escape must reach the page.
         EXPECT_FALSE(window->click_through);
         EXPECT_TRUE(window->focused);
-        // The page has nothing to show before it has drawn the capture.
-        EXPECT_TRUE(window->page_covered);
     }
-    // Once it has, it shows itself over the still.
-    ASSERT_TRUE(t.on_main([&] { return show_overlay("overlay-0", app(), *state); }));
-    EXPECT_FALSE(windows().window("overlay-0")->page_covered);
-    EXPECT_TRUE(windows().window("overlay-1")->page_covered);
 }
 
 TEST_F(Capture, AMonitorTheShellCannotShowBeneathItsPageIsStillCapturedOnceAndLeftToItsPage) {

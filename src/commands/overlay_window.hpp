@@ -46,7 +46,7 @@ inline constexpr double kOverlayDim = 0.45;
 // When the shell cannot show it, a plain capture, shown by the page alone.
 Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
                                                const shell::MonitorRecord& monitor,
-                                               std::function<void()> early_escape = {});
+                                               std::function<void()> early_escape);
 
 // Takes those captures away again when the capture fails after all; clicks and keys pass again.
 void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels);

@@ -244,14 +244,14 @@ void NativeWindow::clear_backdrop() {
     map_pending_ = true;
 }
 
-void NativeWindow::hold_keys(std::function<void()> on_escape) { held_keys_ = std::move(on_escape); }
+void NativeWindow::hold_keys(std::function<void()> on_escape) { held_escape_ = std::move(on_escape); }
 
-void NativeWindow::release_keys() { held_keys_.reset(); }
+void NativeWindow::release_keys() { held_escape_ = nullptr; }
 
 int NativeWindow::on_key(GtkWidget*, void* event, NativeWindow* self) {
-    if (!self->held_keys_) return FALSE;
+    if (!self->held_escape_) return FALSE;
     const auto* key = static_cast<const GdkEventKey*>(event);
-    if (key->type == GDK_KEY_PRESS && key->keyval == GDK_KEY_Escape && *self->held_keys_) (*self->held_keys_)();
+    if (key->type == GDK_KEY_PRESS && key->keyval == GDK_KEY_Escape) self->held_escape_();
     return TRUE;
 }
 

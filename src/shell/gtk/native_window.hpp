@@ -93,7 +93,7 @@ private:
     std::unique_ptr<WindowBackdrop> beneath_;  // what lay beneath, drawn where the page is transparent
     bool mapped_for_backdrop_ = false;
     std::unique_ptr<WindowBackdrop> capture_;  // a capture the program put beneath the page
-    std::optional<std::function<void()>> held_keys_;  // set while keys stop here: Escape's handler
+    std::function<void()> held_escape_;  // set while keys stop here: what Escape runs
 };
 
 }  // namespace vistrel::shell::gtk

@@ -2,8 +2,8 @@
 or during a capture, an overlay closed or destroyed from outside during a capture, a web process that
 stops answering so the page never shows. Each ends the capture under way with an Error that names
 the cause, fresh overlays come back, and the next trigger shows a capture. Escape ends a capture
-shown over a page that has not loaded. A web process that cannot
-start at all is tried again ever more slowly, never at once and over and over."""
+shown over a page that has not loaded. A web process that cannot start at all is tried again ever
+more slowly, never at once and over and over."""
 import os
 import re
 import signal
@@ -91,7 +91,6 @@ class Recovery(unittest.TestCase):
             for pid in stopped:
                 os.kill(pid, signal.SIGCONT)
         self.expect_fresh_overlay_then_capture()
-
 
     def test_escape_ends_a_capture_whose_page_has_not_loaded(self):
         # A web process that stops answering while the next overlay's page loads in it: the

@@ -5,13 +5,15 @@
 #include "commands/overlays.hpp"
 #include "commands/screenshot_meta.hpp"
 #include "log/log.hpp"
+#include "shell/log_failure.hpp"
 
 namespace vistrel::commands {
 
 Result<shell::Json> overlay_ready(const std::string& window_label, const shell::AppHandle& app, AppState& state) {
     state.ready_overlays.with([&](std::set<std::string>& ready) { ready.insert(window_label); });
     // It listens now: keys held while it loaded go to it again.
-    (void)app.windows().release_window_keys(window_label);
+    shell::log_if_failed(app.windows().release_window_keys(window_label), log::kCommands,
+                         fmt::format("overlay_ready: falha ao devolver as teclas de {}", window_label));
     // Read before the meta: a reset in between empties the maps or changes the number.
     const auto session = current_session(state);
     const auto meta = copy_entry(state.screenshot_metas, window_label);

@@ -85,9 +85,12 @@ Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, cons
 
 void clear_captures_beneath_overlays(const shell::AppHandle& app, const std::vector<std::string>& labels) {
     for (const auto& label : labels) {
-        (void)app.windows().clear_window_backdrop(label);
-        (void)app.windows().set_window_click_through(label, true);
-        (void)app.windows().release_window_keys(label);
+        auto& windows = app.windows();
+        const auto failed = [&](std::string_view what) { return fmt::format("overlay {}: falha ao {}", label, what); };
+        shell::log_if_failed(windows.clear_window_backdrop(label), log::kCommands, failed("tirar a captura de baixo"));
+        shell::log_if_failed(windows.set_window_click_through(label, true), log::kCommands,
+                             failed("deixar passar o mouse"));
+        shell::log_if_failed(windows.release_window_keys(label), log::kCommands, failed("devolver as teclas"));
     }
 }
 

@@ -8,6 +8,7 @@
 #include "commands/overlay_watch.hpp"
 #include "commands/overlays.hpp"
 #include "log/log.hpp"
+#include "shell/log_failure.hpp"
 
 namespace vistrel::commands {
 
@@ -25,7 +26,9 @@ void forget_overlay(AppState& state, const std::string& label) {
 }  // namespace
 
 void close_lost_window(const shell::AppHandle& app, const std::string& label) {
-    if (app.windows().window_exists(label)) (void)app.windows().close_window(label);
+    if (app.windows().window_exists(label))
+        shell::log_if_failed(app.windows().close_window(label), log::kCommands,
+                             fmt::format("{}: falha ao fechar a janela perdida", label));
 }
 
 std::string describe_page_loss(const shell::PageLoss& loss) {

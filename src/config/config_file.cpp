@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/user_dirs.hpp"
-#include "config/file_io.hpp"
+#include "common/file_io.hpp"
 #include "config/user_folders.hpp"
 #include "log/log.hpp"
 #include "manifest/identity.hpp"

@@ -25,7 +25,7 @@ shell::WindowBuilder config_window_builder() {
 void open_config_window(const shell::AppHandle& app) {
     // Lookup and creation happen in one turn of the main thread, so two menu handlers that
     // receive the same click cannot both decide to create the window.
-    (void)shell::run_on_main_thread(app, [&app] {
+    const auto opened = shell::run_on_main_thread(app, [&app] {
         const std::string label(kConfigWindowLabel);
         auto& windows = app.windows();
         if (windows.window_exists(label)) {
@@ -36,6 +36,7 @@ void open_config_window(const shell::AppHandle& app) {
         shell::log_if_failed(windows.build_webview_window(config_window_builder().options()), log::kTray,
                        "tray: falha ao abrir as configurações");
     });
+    shell::log_if_failed(opened, log::kTray, "tray: falha ao abrir as configurações");
 }
 
 shell::Task<void> recover_lost_config_window(shell::AppHandle app, shell::PageLoss loss) {

@@ -82,11 +82,12 @@ std::optional<BadgeWindow> create_badge_window(const shell::AppHandle& app) {
 }
 
 void close_badge_window(const shell::AppHandle& app, BadgeWindow badge) {
-    (void)shell::run_on_main_thread(app, [&app, badge] {
-        if (open_badge != badge.serial) return;
+    const auto closed = shell::run_on_main_thread(app, [&app, badge]() -> Result<void> {
+        if (open_badge != badge.serial) return {};
         open_badge = 0;
-        shell::log_if_failed(app.windows().close_window(kBadgeLabel), log::kCommands, "badge: falha ao fechar");
+        return app.windows().close_window(kBadgeLabel);
     });
+    shell::log_if_failed(closed, log::kCommands, "badge: falha ao fechar");
 }
 
 shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::string event, shell::Json payload,
@@ -100,10 +101,11 @@ shell::Task<void> report_on_badge(shell::AppHandle app, BadgeWindow badge, std::
 shell::Task<void> recover_lost_badge(shell::AppHandle app, shell::PageLoss loss) {
     log::error(log::kCommands, fmt::format("badge: página perdida ({}); fechado", describe_page_loss(loss)));
     // The action that opened it then finds it closed already, and has nothing to close.
-    (void)shell::run_on_main_thread(app, [&app, &loss] {
+    const auto closed = shell::run_on_main_thread(app, [&app, &loss] {
         open_badge = 0;
         close_lost_window(app, loss.label);
     });
+    shell::log_if_failed(closed, log::kCommands, "badge: falha ao fechar");
     co_return;
 }
 

@@ -10,7 +10,7 @@
 #include "commands/sharing/save_dialog.hpp"
 #include "commands/sharing/sharing_commands.hpp"
 #include "config/config_file.hpp"
-#include "config/file_io.hpp"
+#include "common/file_io.hpp"
 #include "json/utf8.hpp"
 #include "shell/log_failure.hpp"
 #include "uploader/image_data_url.hpp"
@@ -45,7 +45,7 @@ shell::Task<Result<std::optional<std::string>>> save_to_chosen_file(shell::AppHa
     if ((*answer)->kind != shell::SaveDialogAnswer::Kind::Path) co_return fail("Tipo de path não suportado");
     const std::string& path = (*answer)->value;
     const std::string_view content(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    if (auto written = config::replace_file_atomically(path, content, config::NewFileAccess::user_default); !written)
+    if (auto written = replace_file_atomically(path, content, NewFileAccess::user_default); !written)
         co_return fail(written.error());
     co_return std::optional<std::string>(path);
 }

@@ -1,14 +1,10 @@
 #include "shell/gtk/desktop/xdg_autostart.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <string_view>
 
 #include <fmt/format.h>
 
+#include "common/file_io.hpp"
 #include "common/user_dirs.hpp"
 
 namespace vistrel::shell {
@@ -55,40 +51,6 @@ Result<fs::path> entry_path() {
     return config / "autostart" / "vistrel.desktop";
 }
 
-Error system_error(std::string_view what, const fs::path& path, int code) {
-    return fail(fmt::format("{} {}: {}", what, path.string(), std::strerror(code)));
-}
-
-// Written beside the target and renamed over it, so the entry is never seen half written.
-Result<void> write_file_atomically(const fs::path& path, std::string_view text) {
-    const fs::path temporary = fs::path(path).concat(fmt::format(".{}.tmp", ::getpid()));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return system_error("não foi possível criar", temporary, errno);
-    std::size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            return system_error("não foi possível gravar", temporary, code);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return system_error("não foi possível gravar", temporary, code);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int code = errno;
-        ::unlink(temporary.c_str());
-        return system_error("não foi possível substituir", path, code);
-    }
-    return {};
-}
-
 }  // namespace
 
 fs::path running_executable() {
@@ -117,7 +79,10 @@ Result<void> XdgAutostart::enable_autostart() {
     std::error_code error;
     fs::create_directories(path->parent_path(), error);
     if (error) return fail(fmt::format("não foi possível criar {}: {}", path->parent_path().string(), error.message()));
-    return write_file_atomically(*path, autostart_entry_text(executable_));
+    if (auto written = replace_file_atomically(*path, autostart_entry_text(executable_), NewFileAccess::user_default);
+        !written)
+        return fail(fmt::format("não foi possível gravar {}: {}", path->string(), written.error()));
+    return {};
 }
 
 Result<void> XdgAutostart::disable_autostart() {

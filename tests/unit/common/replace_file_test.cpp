@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "config/file_io.hpp"
-#include "settings_folder.hpp"
+#include "common/file_io.hpp"
+#include "unit/config/settings_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vistrel::config::replace_file_atomically;
+using vistrel::replace_file_atomically;
 using vistrel::testing::fresh_folder;
 using vistrel::testing::read_bytes;
 using vistrel::testing::write_bytes;

@@ -1,4 +1,4 @@
-#include "config/file_io.hpp"
+#include "common/file_io.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vistrel::config {
+namespace vistrel {
 
 namespace {
 
@@ -187,4 +187,4 @@ Result<void> replace_file_atomically(const fs::path& path, std::string_view byte
     return {};
 }
 
-}  // namespace vistrel::config
+}  // namespace vistrel

@@ -6,7 +6,7 @@
 
 #include "common/result.hpp"
 
-namespace vistrel::config {
+namespace vistrel {
 
 // The bytes of a regular file; anything else (absent, a folder, unreadable) fails with the system's text.
 Result<std::string> read_whole_file(const std::filesystem::path& path);
@@ -29,4 +29,4 @@ enum class NewFileAccess {
 Result<void> replace_file_atomically(const std::filesystem::path& path, std::string_view bytes,
                                      NewFileAccess access = NewFileAccess::owner_only);
 
-}  // namespace vistrel::config
+}  // namespace vistrel

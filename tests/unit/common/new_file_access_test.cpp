@@ -3,14 +3,14 @@
 
 #include <filesystem>
 
-#include "config/file_io.hpp"
-#include "settings_folder.hpp"
+#include "common/file_io.hpp"
+#include "unit/config/settings_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vistrel::config::NewFileAccess;
-using vistrel::config::replace_file_atomically;
+using vistrel::NewFileAccess;
+using vistrel::replace_file_atomically;
 using vistrel::testing::fresh_folder;
 
 // Sets the process's umask for one test and puts the old one back.

@@ -45,6 +45,21 @@ TEST_F(CheckForUpdate, OutcomesThatAreShownOnlyWhenTheUserAsked) {
              service.set_answer(answer);
          },
          kUnreadable},
+        // A newer version first, then padding: read whole, these would install the update menu.
+        {"answer without end",
+         [this] {
+             ServiceAnswer answer{"GET", "/api/version", 200, R"({"version":"9.0.0"}                )"};
+             answer.action = "endless";
+             service.set_answer(answer);
+         },
+         kUnreadable},
+        {"answer past the limit",
+         [this] {
+             ServiceAnswer answer{"GET", "/api/version", 200, R"({"version":"9.0.0"}                )"};
+             answer.size = (1 << 20) + 1;
+             service.set_answer(answer);
+         },
+         kUnreadable},
         {"connection dropped",
          [this] {
              ServiceAnswer answer{"GET", "/api/version"};

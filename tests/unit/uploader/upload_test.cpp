@@ -114,6 +114,11 @@ TEST_F(Upload, FailureTextsFollowTheOrderBodyThenStatus) {
          false},
         {"no answer at all", {"POST", "/api/upload", 200, "", "application/json", 0, "close"}, "Erro de conexão: ",
          false},
+        {"answer without end", {"POST", "/api/upload", 200, R"({"url":"U"}  )", "application/json", 0, "endless"},
+         invalid + "resposta maior que o limite de 8388608 bytes", true},
+        {"answer past the limit",
+         {"POST", "/api/upload", 200, R"({"url":"U"}  )", "application/json", 0, "respond", (8 << 20) + 1},
+         invalid + "resposta maior que o limite de 8388608 bytes", true},
     };
     for (const auto& c : cases) {
         service().set_answer(c.answer);

@@ -116,8 +116,8 @@ TEST_F(Upload, FailureTextsFollowTheOrderBodyThenStatus) {
          false},
         {"answer without end", {"POST", "/api/upload", 200, R"({"url":"U"}  )", "application/json", 0, "endless"},
          invalid + "resposta maior que o limite de 8388608 bytes", true},
-        {"answer past the limit",
-         {"POST", "/api/upload", 200, R"({"url":"U"}  )", "application/json", 0, "respond", (8 << 20) + 1},
+        // Read to its end, a valid answer.
+        {"answer past the limit", upload_answer(200, R"({"url":"U"})" + std::string(8 << 20, ' ')),
          invalid + "resposta maior que o limite de 8388608 bytes", true},
     };
     for (const auto& c : cases) {

@@ -83,7 +83,7 @@ socklen_t to_socket_address(const std::string& name, sockaddr_un& address) {
 
 Result<std::string> instance_socket_name(const std::string& identifier) {
     const std::string file = fmt::format("{}-{}.sock", identifier, getuid());
-    // Inherited from another user (after su), or made unwritable: not this user's meeting place.
+    // A runtime folder inherited from another user (after su), or one made unwritable, does not serve.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime && is_private_folder(runtime, stat)) return socket_in(runtime, file);
 

@@ -1,12 +1,15 @@
 #include "log/log.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "log/log_file.hpp"
+#include "log/log_file_failure.hpp"
 
 namespace vistrel::log {
 namespace {
@@ -15,6 +18,7 @@ struct Logger {
     std::mutex mutex;
     Settings settings;
     SizeLimitedFile file;
+    std::optional<std::string> file_failure;
     std::map<int, Observer> observers;
     int next_observer = 1;
 };
@@ -50,10 +54,20 @@ void configure(const Settings& settings) {
     auto& log = logger();
     std::lock_guard lock(log.mutex);
     log.settings = settings;
+    log.file_failure.reset();
     if (settings.folder.empty()) return;
+    const auto path = settings.folder / settings.file_name;
     std::error_code ec;
     std::filesystem::create_directories(settings.folder, ec);
-    log.file.open(settings.folder / settings.file_name, settings.size_limit);
+    if (!ec && !log.file.open(path, settings.size_limit)) ec.assign(errno, std::generic_category());
+    if (ec)
+        log.file_failure = fmt::format("não foi possível abrir o arquivo de log \"{}\": {}", path.string(), ec.message());
+}
+
+std::optional<std::string> log_file_failure() {
+    auto& log = logger();
+    std::lock_guard lock(log.mutex);
+    return log.file_failure;
 }
 
 void write(Level level, std::string_view target, std::string_view message) {

@@ -41,19 +41,17 @@ int main(int, char** argv) {
     using shell::gtk::Handover;
     const std::string identifier(manifest::kIdentifier);
     // The log comes first, as in the resident program: a full log file is begun anew by any start.
+    // A log file that cannot be opened is told of by the resident program, or was by the running one.
     log::configure(shell::log_settings_for(shell::LoggingSettings{}, std::string(manifest::kProductName), identifier));
-    const auto handover = shell::gtk::hand_over_to_running_instance(shell::gtk::instance_socket_name(identifier));
-    switch (handover.outcome) {
-        case Handover::Done:
-            return 0;
-        case Handover::Unanswered: {
-            const auto reason = shell::gtk::unanswered_text(handover.pid);
-            log::error(log::kShell, reason);
-            return fail_start(reason);
+    // Without a socket name the resident program reports why and runs on without one.
+    if (const auto name = shell::gtk::instance_socket_name(identifier)) {
+        const auto handover = shell::gtk::hand_over_to_running_instance(*name);
+        if (handover.outcome == Handover::Done) return 0;
+        if (const auto reason = shell::gtk::refusal_text(handover)) {
+            log::error(log::kShell, *reason);
+            return fail_start(*reason);
         }
-        case Handover::NoInstance:
-        case Handover::Foreign:  // the resident program reports it and runs on without the socket
-            break;
+        // NoInstance, or Foreign: the resident program reports that and runs on without the socket.
     }
     const auto resident = resident_program();
     shell::gtk::load_first(shell::gtk::library_loaded_first());

@@ -1,6 +1,9 @@
 #include "shell/plugins.hpp"
 
+#include <cstdio>
+
 #include "log/log.hpp"
+#include "log/log_file_failure.hpp"
 
 namespace vistrel::shell {
 namespace {
@@ -21,6 +24,10 @@ Plugin init_logging_plugin(LoggingSettings settings) {
     return Plugin{"log", [settings](PluginSetup& setup) -> Result<void> {
                       const auto& context = setup.app.context();
                       log::configure(log_settings_for(settings, context.name, context.identifier));
+                      // Not a reason to stop, but said once where it can be seen.
+                      if (const auto failure = log::log_file_failure())
+                          std::fprintf(stderr, "Vistrel: %s; seguindo sem arquivo de log, só com a saída padrão\n",
+                                       failure->c_str());
                       return {};
                   }};
 }

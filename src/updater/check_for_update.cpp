@@ -13,6 +13,9 @@
 namespace vistrel::updater {
 namespace {
 
+// A version answer is a few dozen bytes; this check runs at every start, unasked.
+constexpr std::size_t kLongestVersionAnswer = std::size_t{1} << 20;
+
 void notify(const shell::AppHandle& app, const std::string& title, const std::string& body) {
     shell::notify_user(app, log::kTray, title, body);
 }
@@ -27,7 +30,8 @@ std::string failure_text(QueryFailure failure) {
 VersionQuery query_latest_version(std::stop_token stop) {
     auto deployment = uploader::load_deployment();
     if (!deployment) return QueryFailure::no_connection;
-    auto answer = uploader::http_get(fmt::format("{}/api/version", deployment->base_url), {}, {.stop = std::move(stop)});
+    auto answer = uploader::http_get(fmt::format("{}/api/version", deployment->base_url), {},
+                                     {.stop = std::move(stop), .body = kLongestVersionAnswer});
     if (!answer) return QueryFailure::no_connection;
     if (!answer->body) return QueryFailure::unreadable_answer;
     auto info = read_version_info(*answer->body);

@@ -63,7 +63,9 @@ Result<HeaderList> header_list(const std::vector<HttpHeader>& headers) {
 // Tells a failure before the response head from one while reading the body.
 struct Exchange {
     CURL* handle = nullptr;
+    std::size_t body_limit = 0;
     bool head_complete = false;
+    bool over_limit = false;
     std::string body;
 };
 
@@ -79,7 +81,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-    static_cast<Exchange*>(user)->body.append(data, size * count);
+    auto* exchange = static_cast<Exchange*>(user);
+    if (size * count > exchange->body_limit - exchange->body.size()) {
+        exchange->over_limit = true;
+        return CURL_WRITEFUNC_ERROR;  // ends the transfer and closes the connection
+    }
+    exchange->body.append(data, size * count);
     return size * count;
 }
 
@@ -118,7 +125,7 @@ Result<HttpResponse> perform(Easy client, std::string_view url, const std::vecto
 
     CURL* handle = client.get();
     char detail[CURL_ERROR_SIZE] = {};
-    Exchange exchange{handle};
+    Exchange exchange{handle, limits.body};
     const std::string url_text(url);
     curl_easy_setopt(handle, CURLOPT_URL, url_text.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -145,6 +152,8 @@ Result<HttpResponse> perform(Easy client, std::string_view url, const std::vecto
     HttpResponse response{status};
     if (code == CURLE_OK)
         response.body = std::move(exchange.body);
+    else if (exchange.over_limit)
+        response.body = fail(fmt::format("resposta maior que o limite de {} bytes", limits.body));
     else
         response.body = fail(failure_text(code, detail));
     return response;

@@ -3,9 +3,11 @@
 // connection: HTTP/1.1, server certificates verified against the system's roots (or the
 // bundle named by the standard SSL_CERT_FILE / SSL_CERT_DIR variables), proxies from the
 // standard environment variables, "accept: */*", no user agent, redirects not followed.
-// No limit on the total time, so a large upload on a slow link finishes; a dead peer is
-// given up on (RequestLimits). Calls block; run them on the runtime's blocking pool.
+// No limit on the total time, so a large upload on a slow link finishes; a dead peer, and an
+// answer without end, are given up on (RequestLimits). Calls block; run them on the runtime's
+// blocking pool.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <stop_token>
@@ -44,6 +46,9 @@ struct RequestLimits {
     std::chrono::seconds stall = std::chrono::seconds(60);
     // Asked to stop: the program is ending.
     std::stop_token stop;
+    // The longest body read: a broken or hostile service could send one without end. Far above
+    // any answer of the sharing service; reading stops and the connection closes there.
+    std::size_t body = std::size_t{8} << 20;
 };
 
 // A failure means the request was not sent or no response head arrived; the text is the client's.

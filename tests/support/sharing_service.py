@@ -23,7 +23,11 @@ HTML page. The control endpoints (JSON, on either port):
 
 "close" drops the connection without an answer; "truncate" announces more body bytes
 than it sends, then drops the connection; "trickle" sends the head at once and then the
-body one byte per "delay" seconds (a slow link that never stops). --answer JSON sets an answer at start-up
+body one byte per "delay" seconds (a slow link that never stops); "endless" sends the body
+over and over in a chunked answer that never ends, until the client goes away. "size" (with
+"respond") repeats the body to that many bytes, made as they are sent, never held whole.
+An answer with a body made as it is sent notes in its request's record how many bytes went
+out ("answer_sent") and how it ended ("answer_end": "complete" or "peer closed"). --answer JSON sets an answer at start-up
 (repeatable). With --watch-stdin the service ends when its standard input closes, so a
 test process that dies takes the service with it.
 """
@@ -157,7 +161,7 @@ class Handler(BaseHTTPRequestHandler):
             self.handle_control(path, body)
             return
         content_type = self.headers.get("Content-Type", "")
-        self.server.state.record({
+        record = {
             "scheme": self.server.scheme,
             "method": self.command,
             "path": self.path,
@@ -165,10 +169,13 @@ class Handler(BaseHTTPRequestHandler):
             "headers": [[name, value] for name, value in self.headers.items()],
             "body_hex": body.hex(),
             "parts": parse_multipart(content_type, body) if content_type.startswith("multipart/") else None,
-        })
-        self.answer(self.server.state.answer_for(self.command, path))
+            "answer_sent": 0,  # kept up to date while a body made as it is sent goes out
+            "answer_end": None,
+        }
+        self.server.state.record(record)
+        self.answer(self.server.state.answer_for(self.command, path), record)
 
-    def answer(self, given):
+    def answer(self, given, record=None):
         delay = float(given.get("delay", 0))
         action = given.get("action", "respond")
         if action != "trickle":
@@ -177,13 +184,19 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         body = given.get("body", "").encode("utf-8")
-        declared = len(body) + (100 if action == "truncate" else 0)
+        size = given.get("size")
         self.send_response(int(given.get("status", 200)))
         self.send_header("Content-Type", given.get("content_type", "application/json"))
-        self.send_header("Content-Length", str(declared))
+        if action == "endless":
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            declared = int(size) if size is not None else len(body) + (100 if action == "truncate" else 0)
+            self.send_header("Content-Length", str(declared))
         self.send_header("Connection", "close")
         self.end_headers()
-        if action == "trickle":
+        if action == "endless" or size is not None:
+            self.stream(body, None if action == "endless" else int(size), record)
+        elif action == "trickle":
             self.wfile.flush()
             for byte in body:
                 time.sleep(delay)
@@ -192,6 +205,26 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.wfile.write(body)
             self.wfile.flush()
+        self.close_connection = True
+
+    def stream(self, body, size, record):
+        """`body` over and over, `size` bytes in all (None: without end), a block at a time; chunked
+        when without end. Notes in `record` what went out and how it ended."""
+        block = (body or b" ") * max(1, 65536 // max(1, len(body)))
+        sent, end = 0, "complete"
+        try:
+            while size is None or sent < size:
+                piece = block if size is None else block[:size - sent]
+                if size is None:
+                    self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+                else:
+                    self.wfile.write(piece)
+                sent += len(piece)
+                record["answer_sent"] = sent
+            self.wfile.flush()
+        except (ConnectionError, ssl.SSLError, OSError):
+            end = "peer closed"
+        record["answer_end"] = end
         self.close_connection = True
 
     def handle_control(self, path, body):

@@ -133,14 +133,15 @@ std::string SharingService::https_url() const { return "https://127.0.0.1:" + st
 std::string SharingService::http_url() const { return "http://127.0.0.1:" + std::to_string(http_port_); }
 
 void SharingService::set_answer(const ServiceAnswer& answer) {
-    const std::string body = nlohmann::json{{"method", answer.method},
-                                            {"path", answer.path},
-                                            {"status", answer.status},
-                                            {"body", answer.body},
-                                            {"content_type", answer.content_type},
-                                            {"delay", answer.delay_seconds},
-                                            {"action", answer.action}}
-                                 .dump();
+    nlohmann::json given{{"method", answer.method},
+                         {"path", answer.path},
+                         {"status", answer.status},
+                         {"body", answer.body},
+                         {"content_type", answer.content_type},
+                         {"delay", answer.delay_seconds},
+                         {"action", answer.action}};
+    if (answer.size > 0) given["size"] = answer.size;
+    const std::string body = given.dump();
     control(http_url() + "/_control/answer", &body);
 }
 

@@ -3,6 +3,7 @@
 // control endpoints: set answers per method and path, read back the recorded requests.
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,8 +20,11 @@ struct ServiceAnswer {
     std::string body;
     std::string content_type = "application/json";
     double delay_seconds = 0;
-    // or "close" (no answer at all), "truncate" (body cut short), "trickle" (one body byte per delay)
+    // or "close" (no answer at all), "truncate" (body cut short), "trickle" (one body byte per delay),
+    // "endless" (the body over and over, chunked, until the client goes away)
     std::string action = "respond";
+    // With "respond": the body repeated to this many bytes, made as it is sent (0: the body once).
+    std::uint64_t size = 0;
 };
 
 using HeaderPairs = std::vector<std::pair<std::string, std::string>>;

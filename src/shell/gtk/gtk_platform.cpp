@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 
 #include "shell/gtk/desktop_facilities.hpp"
+#include "shell/gtk/display_loss.hpp"
 #include "shell/gtk/event_loop.hpp"
 #include "shell/gtk/link_order.hpp"
 #include "shell/gtk/process_environment.hpp"
@@ -65,6 +66,7 @@ Result<Platform> make_gtk_platform() {
     hand_large_blocks_back_at_once(environment);
     if (loaded_first(library_loaded_first())) environment.adopt("LD_PRELOAD");
     if (!gtk_init_check(nullptr, nullptr)) return fail(display_failure());
+    report_display_loss();  // after the toolkit's start, which sets a handler of its own
     GdkDisplay* display = gdk_display_get_default();
 
     Platform platform;

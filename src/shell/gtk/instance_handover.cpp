@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -57,26 +58,45 @@ void send_all(int fd, const std::string& message) {
     }
 }
 
-}  // namespace
+// A folder of this user's, writable, that no other user can enter or read.
+bool is_private_folder(const std::string& path, int (*status)(const char*, struct stat*)) {
+    struct stat info{};
+    return status(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
+           (info.st_mode & 077) == 0 && access(path.c_str(), W_OK | X_OK) == 0;
+}
 
-bool is_abstract_name(const std::string& name) { return !name.empty() && name.front() == '\0'; }
+Result<std::string> socket_in(const std::string& folder, const std::string& file) {
+    std::string path = fmt::format("{}/{}", folder, file);
+    if (path.size() >= sizeof(sockaddr_un::sun_path))
+        return fail(fmt::format("o caminho do soquete {} é longo demais", path));
+    return path;
+}
+
+}  // namespace
 
 socklen_t to_socket_address(const std::string& name, sockaddr_un& address) {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, name.data(), std::min(name.size(), sizeof address.sun_path - 1));
-    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + (is_abstract_name(name) ? 0 : 1));
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + 1);
 }
 
-std::string instance_socket_name(const std::string& identifier) {
+Result<std::string> instance_socket_name(const std::string& identifier) {
     const std::string file = fmt::format("{}-{}.sock", identifier, getuid());
+    // A runtime folder inherited from another user (after su), or one made unwritable, does not serve.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat info{};
-    if (runtime && *runtime && stat(runtime, &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::string path = fmt::format("{}/{}", runtime, file);
-        if (path.size() < sizeof(sockaddr_un::sun_path)) return path;
-    }
-    return std::string(1, '\0') + file;
+    if (runtime && *runtime && is_private_folder(runtime, stat)) return socket_in(runtime, file);
+
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary && *temporary == '/' ? temporary : "/tmp";
+    const std::string folder = fmt::format("{}/{}-{}", base, identifier, getuid());
+    // Anyone may have made that name first: it counts only if it is a folder of this user's that
+    // no one else can reach, not a link to one.
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return fail(fmt::format("não foi possível criar a pasta {}: {}", folder, std::strerror(errno)));
+    if (!is_private_folder(folder, lstat))
+        return fail(fmt::format("a pasta {} não é uma pasta privada deste usuário (dono, permissões 0700)", folder));
+    return socket_in(folder, file);
 }
 
 std::string encode_handover(const std::vector<std::string>& args, const std::string& cwd) {
@@ -119,7 +139,12 @@ Handover hand_over_to_running_instance(const std::string& socket_name) {
     const timeval limit{kHandoverSeconds, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    send_all(fd, encode_handover(own_arguments(), working_directory()));
+    const std::string message = encode_handover(own_arguments(), working_directory());
+    if (message.size() > kLongestHandover) {
+        close(fd);
+        return {Handover::TooLarge, peer->pid, message.size()};
+    }
+    send_all(fd, message);
     shutdown(fd, SHUT_WR);
     char answer[8];
     const bool answered = recv(fd, answer, sizeof answer, 0) > 0;
@@ -128,11 +153,23 @@ Handover hand_over_to_running_instance(const std::string& socket_name) {
     return {Handover::Done};
 }
 
-std::string unanswered_text(pid_t pid) {
-    const std::string which = pid > 0 ? fmt::format("o Vistrel já em execução (processo {})", pid)
-                                      : std::string("o Vistrel já em execução");
-    return fmt::format("{} não respondeu em {} s; ele não foi encerrado. Encerre-o e inicie o Vistrel de novo.",
-                       which, kHandoverSeconds);
+std::optional<std::string> refusal_text(const Handover& handover) {
+    const std::string which = handover.pid > 0 ? fmt::format("o Vistrel já em execução (processo {})", handover.pid)
+                                               : std::string("o Vistrel já em execução");
+    switch (handover.outcome) {
+        case Handover::Unanswered:
+            return fmt::format("{} não respondeu em {} s; ele não foi encerrado. Encerre-o e inicie o Vistrel de novo.",
+                               which, kHandoverSeconds);
+        case Handover::TooLarge:
+            return fmt::format("os argumentos desta execução somam {} bytes, mais do que {} aceita ({} bytes); nada "
+                               "foi entregue a ele. Inicie o Vistrel com menos argumentos.",
+                               handover.size, which, kLongestHandover);
+        case Handover::Done:
+        case Handover::NoInstance:
+        case Handover::Foreign:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vistrel::shell::gtk

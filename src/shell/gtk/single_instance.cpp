@@ -17,13 +17,10 @@
 namespace vistrel::shell::gtk {
 namespace {
 
-constexpr std::size_t kMaxHandover = 1 << 20;
-
 // Holds an exclusive lock beside a socket file, so two starts never replace each other's socket.
 class StartLock {
 public:
     explicit StartLock(const std::string& name) {
-        if (is_abstract_name(name)) return;
         fd_ = open((name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd_ >= 0) flock(fd_, LOCK_EX);
     }
@@ -47,32 +44,27 @@ SocketSingleInstance::~SocketSingleInstance() {
     if (listener_source_) g_source_remove(listener_source_);
     if (listener_ >= 0) {
         close(listener_);
-        if (!is_abstract_name(socket_name_)) unlink(socket_name_.c_str());
+        unlink(socket_name_.c_str());
     }
 }
 
 Result<bool> SocketSingleInstance::acquire(const std::string& identifier, Callback on_second_instance) {
     callback_ = std::move(on_second_instance);
-    const std::string name = instance_socket_name(identifier);
-    StartLock lock(name);
-    // Twice: an abstract name taken between our connect and our bind means another first start.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto handover = hand_over_to_running_instance(name);
-        switch (handover.outcome) {
-            case Handover::Done:
-                return false;
-            case Handover::Unanswered:
-                return fail(unanswered_text(handover.pid));
-            case Handover::Foreign:
-                log::error(log::kShell, "o soquete de instância única pertence a outro usuário; seguindo sem ele");
-                return true;
-            case Handover::NoInstance:
-                break;
-        }
-        if (!is_abstract_name(name)) unlink(name.c_str());  // left by an instance that is gone
-        if (listen_on(name)) return true;
-        if (errno != EADDRINUSE) break;
+    const auto name = instance_socket_name(identifier);
+    if (!name) {
+        log::error(log::kShell, fmt::format("instância única indisponível: {}", name.error()));
+        return true;
     }
+    StartLock lock(*name);
+    const auto handover = hand_over_to_running_instance(*name);
+    if (auto refused = refusal_text(handover)) return fail(std::move(*refused));
+    if (handover.outcome == Handover::Done) return false;
+    if (handover.outcome == Handover::Foreign) {
+        log::error(log::kShell, "o soquete de instância única pertence a outro usuário; seguindo sem ele");
+        return true;
+    }
+    unlink(name->c_str());  // left by an instance that is gone
+    if (listen_on(*name)) return true;
     log::error(log::kShell, fmt::format("instância única indisponível: {}", std::strerror(errno)));
     return true;
 }
@@ -125,7 +117,7 @@ void SocketSingleInstance::read_client(int fd) {
         const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n > 0) {
             client.received.append(buffer, static_cast<std::size_t>(n));
-            if (client.received.size() > kMaxHandover) return drop_client(fd);
+            if (client.received.size() > kLongestHandover) return drop_client(fd);
             continue;
         }
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;

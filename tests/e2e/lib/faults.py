@@ -1,14 +1,19 @@
 """Faults a long-running program meets, done to it from outside: its web process killed or stopped,
-one of its windows closed (the request a window manager sends for Alt+F4) or destroyed.
+one of its windows closed (the request a window manager sends for Alt+F4) or destroyed, the X
+server gone, a folder it needs not writable.
 
     faults.kill_web_processes(program)         # SIGKILL every WebKitWebProcess it started
     faults.request_close(session, window)      # WM_DELETE_WINDOW, as a window manager sends it
     faults.destroy_window(session, window)     # XDestroyWindow from another client
+    faults.kill_x_server(session)              # SIGKILL the session's Xvfb
+    executable = faults.read_only(test, folder, PROGRAM)   # runs PROGRAM with `folder` read-only
 """
 import ctypes
 import ctypes.util
 import os
+import shlex
 import signal
+import stat
 
 from . import processes
 
@@ -85,3 +90,28 @@ def request_close(session, window):
 def destroy_window(session, window):
     """Destroys the window from another client (XDestroyWindow), as a crashed or hostile tool may."""
     session.run("xdotool", "windowclose", str(window))
+
+
+def kill_x_server(session):
+    """Ends the session's X server at once, as a crash or the end of a desktop session would."""
+    (server,) = [process for process in session.processes if process.args[0] == "Xvfb"]
+    server.kill()
+    server.wait()
+
+
+def read_only(test, folder, executable):
+    """An executable to start in place of `executable` that finds `folder` not writable, until the
+    test ends. For an ordinary user the folder loses its write permission; root writes whatever the
+    permissions, so it gets a read-only mount of the folder, private to each start (a mount
+    namespace of its own), which leaves its process id unchanged."""
+    if os.geteuid() != 0:
+        mode = stat.S_IMODE(os.stat(folder).st_mode)
+        os.chmod(folder, mode & ~0o222)
+        test.addCleanup(os.chmod, folder, mode)
+        return executable
+    wrapper = os.path.join(os.path.dirname(folder), "read-only-%s.sh" % os.path.basename(folder))
+    with open(wrapper, "w") as f:
+        f.write("#!/bin/sh\nexec unshare --mount sh -c 'mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"' %s %s \"$@\"\n"
+                % (shlex.quote(folder), shlex.quote(executable)))
+    os.chmod(wrapper, 0o755)
+    return wrapper

@@ -1,6 +1,8 @@
-"""A process and the processes it started (the program's web and network processes), from /proc."""
+"""A process and the processes it started (the program's web and network processes), and their memory, from /proc."""
 import os
+import signal
 import struct
+import threading
 
 PAGE = os.sysconf("SC_PAGE_SIZE")
 FRAME_NUMBER = (1 << 55) - 1  # bits 0-54 of a pagemap entry
@@ -78,3 +80,41 @@ def alone_kib(pids):
     if 0 in frames:  # frame numbers hidden from this user
         return None
     return len(frames) * PAGE // 1024
+
+
+class MemoryWatch:
+    """The highest memory of its own (USS) a process reached while the watch ran, sampled every
+    20 ms on a thread of its own. A process that goes past `limit_kib` is killed there, so that a
+    runaway cannot take the machine with it:
+
+        with MemoryWatch(pid, limit_kib) as watch:
+            ...
+        watch.highest_kib, watch.killed
+    """
+
+    def __init__(self, pid, limit_kib, step=0.02):
+        self.pid, self.limit_kib, self.step = pid, limit_kib, step
+        self.highest_kib = 0
+        self.killed = False
+        self._done = threading.Event()
+        self._sampler = threading.Thread(target=self._sample, daemon=True)
+
+    def _sample(self):
+        while True:
+            self.highest_kib = max(self.highest_kib, memory_kib(self.pid)[1])
+            if self.highest_kib > self.limit_kib and not self.killed:
+                self.killed = True
+                try:
+                    os.kill(self.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+            if self._done.wait(self.step):
+                return
+
+    def __enter__(self):
+        self._sampler.start()
+        return self
+
+    def __exit__(self, *exc):
+        self._done.set()
+        self._sampler.join()

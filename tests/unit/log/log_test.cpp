@@ -7,6 +7,7 @@
 
 #include "log/log.hpp"
 #include "log/log_file.hpp"
+#include "log/log_file_failure.hpp"
 
 namespace fs = std::filesystem;
 using namespace vistrel::log;
@@ -96,9 +97,33 @@ TEST(SizeLimitedFile, OversizedRecordIntoEmptyFileIsWrittenWhole) {
     EXPECT_EQ(read_all(path), "next\n");
 }
 
+// Whoever runs the tests (root too): the folder's place is taken by a file, or the file's by a folder.
+TEST(Logger, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+    auto dir = fresh_dir("blocked");
+    std::ofstream(dir / "logs") << "not a folder";
+    fs::create_directories(dir / "open" / "Vistrel.log");
+    const struct {
+        const char* name;
+        fs::path folder;
+        const char* reason;
+    } cases[] = {
+        {"folder cannot be made", dir / "logs" / "app", "Not a directory"},
+        {"file is a folder", dir / "open", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configure(Settings{Level::Debug, c.folder, "Vistrel.log", kDefaultSizeLimit, false});
+        EXPECT_EQ(log_file_failure(), fmt::format("não foi possível abrir o arquivo de log \"{}\": {}",
+                                                  (c.folder / "Vistrel.log").string(), c.reason));
+    }
+    configure(Settings{});
+    EXPECT_EQ(log_file_failure(), std::nullopt);
+}
+
 TEST(Logger, EachRecordOnceInFileAndLinesNeverMix) {
     auto dir = fresh_dir("threads");
     configure(Settings{Level::Debug, dir / "logs", "Vistrel.log", 10'000'000, false});
+    EXPECT_EQ(log_file_failure(), std::nullopt);
     constexpr int kThreads = 8, kRecords = 200;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)

@@ -27,6 +27,7 @@ TEST_F(CheckForUpdate, AsksTheServiceWithAPlainGet) {
 }
 
 TEST_F(CheckForUpdate, OutcomesThatAreShownOnlyWhenTheUserAsked) {
+    static constexpr const char* kJson = "application/json";
     const struct {
         const char* name;
         std::function<void()> arrange;
@@ -38,20 +39,13 @@ TEST_F(CheckForUpdate, OutcomesThatAreShownOnlyWhenTheUserAsked) {
         {"no version", [this] { answer_version(R"({"download_url":"https://x"})"); }, kUnreadable},
         {"repeated", [this] { answer_version(R"({"version":"9","version":"9"})"); }, kUnreadable},
         {"wrong type", [this] { answer_version(R"({"version":9})"); }, kUnreadable},
-        {"body cut short",
-         [this] {
-             ServiceAnswer answer{"GET", "/api/version", 200, R"({"version":"9.0.0"})"};
-             answer.action = "truncate";
-             service.set_answer(answer);
-         },
+        {"body cut short", [this] { answer_version(R"({"version":"9.0.0"})", 200, kJson, "truncate"); }, kUnreadable},
+        // A newer version, then more: read to the end, these would announce it.
+        {"answer without end", [this] { answer_version(R"({"version":"9.0.0"} )", 200, kJson, "endless"); },
          kUnreadable},
-        {"connection dropped",
-         [this] {
-             ServiceAnswer answer{"GET", "/api/version"};
-             answer.action = "close";
-             service.set_answer(answer);
-         },
-         kNoConnection},
+        {"answer past the limit", [this] { answer_version(R"({"version":"9.0.0"})" + std::string(1 << 20, ' ')); },
+         kUnreadable},
+        {"connection dropped", [this] { answer_version("", 200, kJson, "close"); }, kNoConnection},
         {"nothing listening", [this] { home.point_deployment_at("http://127.0.0.1:1"); },
          kNoConnection},
         {"no deployment file",

@@ -42,13 +42,15 @@ protected:
     const AppHandle& app() { return t.app(); }
 
     // The service answers GET /api/version with this body and status.
-    void answer_version(const std::string& body, long status = 200, std::string content_type = "application/json") {
+    void answer_version(const std::string& body, long status = 200, std::string content_type = "application/json",
+                        std::string action = "respond") {
         ServiceAnswer answer;
         answer.method = "GET";
         answer.path = "/api/version";
         answer.status = status;
         answer.body = body;
         answer.content_type = std::move(content_type);
+        answer.action = std::move(action);
         service.set_answer(answer);
     }
 

@@ -78,6 +78,42 @@ TEST_F(HttpClient, UnknownCertificateAuthorityIsRefusedBeforeAnyRequest) {
     EXPECT_TRUE(service().requests().empty());
 }
 
+// ---- an answer is read up to the body limit and no further -------------------------------
+
+TEST_F(HttpClient, ABodyPastTheLimitIsABodyFailureAndReadingStopsThere) {
+    constexpr std::size_t kLimit = 100'000;
+    const auto filled = [](std::uint64_t size) {
+        return ServiceAnswer{"GET", "/api/version", 200, "0123456789", "text/plain", 0, "respond", size};
+    };
+    ServiceAnswer endless = filled(0);
+    endless.action = "endless";
+    const struct {
+        const char* name;
+        ServiceAnswer answer;
+        bool read;  // whole, or refused with the limit's text
+    } cases[] = {
+        {"exactly the limit", filled(kLimit), true},
+        {"one byte more", filled(kLimit + 1), false},
+        {"500 MB announced", filled(500'000'000), false},
+        {"without end", endless, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service().set_answer(c.answer);
+        auto response = http_get(service().https_url() + "/api/version", {}, {.body = kLimit});
+        ASSERT_TRUE(response.ok()) << response.error();
+        EXPECT_EQ(response->status, 200);
+        if (c.read) {
+            ASSERT_TRUE(response->body.ok()) << response->body.error();
+            EXPECT_EQ(response->body->size(), kLimit);
+            EXPECT_EQ(response->body->substr(kLimit - 10), "0123456789");
+        } else {
+            ASSERT_FALSE(response->body.ok());
+            EXPECT_EQ(response->body.error(), "resposta maior que o limite de 100000 bytes");
+        }
+    }
+}
+
 // ---- a dead peer is given up on; a slow one is not --------------------------------------
 
 // A port that takes connections (the kernel completes them) but never reads: the TLS

@@ -114,6 +114,11 @@ TEST_F(Upload, FailureTextsFollowTheOrderBodyThenStatus) {
          false},
         {"no answer at all", {"POST", "/api/upload", 200, "", "application/json", 0, "close"}, "Erro de conexão: ",
          false},
+        {"answer without end", {"POST", "/api/upload", 200, R"({"url":"U"}  )", "application/json", 0, "endless"},
+         invalid + "resposta maior que o limite de 8388608 bytes", true},
+        // Read to its end, a valid answer.
+        {"answer past the limit", upload_answer(200, R"({"url":"U"})" + std::string(8 << 20, ' ')),
+         invalid + "resposta maior que o limite de 8388608 bytes", true},
     };
     for (const auto& c : cases) {
         service().set_answer(c.answer);

@@ -863,6 +863,9 @@ describe('drawing', () => {
       { length: 100, width: 13, head: 39 },
       { length: 100, width: 14, head: 40 },
       { length: 100, width: 30, head: 40 },
+      { length: 300, width: 16, head: 40 },
+      { length: 300, width: 20, head: 50 },
+      { length: 300, width: 30, head: 75 },
       { length: 20, width: 3, head: 8 },
       { length: 20, width: 30, head: 8 },
     ];
@@ -880,6 +883,33 @@ describe('drawing', () => {
       assert.deepEqual(tip, [120 + length, 175]);
       assert.ok(Math.abs(Math.hypot(corner[0] - tip[0], corner[1] - tip[1]) - head) < 1e-9, `${length}/${wanted}`);
       assert.ok(Math.abs(Math.hypot(other[0] - tip[0], other[1] - tip[1]) - head) < 1e-9, `${length}/${wanted}`);
+    }
+  });
+
+  it('draws thick arrows with a head that stands out from the shaft', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolArrow');
+    let width = 3;
+    for (const wanted of [3, 14, 20, 30]) {
+      await page.mouse.move(200, 175);
+      await wheel(page, Math.abs(wanted - width), wanted > width ? -100 : 100);
+      width = wanted;
+      await page.keyboard.press('Control+z');
+      await drag(page, [120, 175], [420, 175]);
+      // The painted height of each column: the shaft's is the width, the head's widest must be twice that.
+      const columns = await page.evaluate(() => {
+        const { data, width: w, height: h } = document.getElementById('annotationCanvas').getContext('2d')
+          .getImageData(120, 95, 301, 161);
+        return Array.from({ length: w }, (_, x) => {
+          let painted = 0;
+          for (let y = 0; y < h; y++) if (data[(y * w + x) * 4 + 3] >= 128) painted++;
+          return painted;
+        });
+      });
+      const shaft = columns[60];
+      const head = Math.max(...columns);
+      assert.ok(Math.abs(shaft - wanted) <= 1, `width ${wanted}: shaft ${shaft}`);
+      assert.ok(head >= 2 * wanted, `width ${wanted}: the head is ${head} px across`);
     }
   });
 

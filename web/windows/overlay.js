@@ -13,6 +13,7 @@
   const FRAME_WIDTH = 1.5;
   const CORNER_MARK = 5;
   const ARROW_HALF_ANGLE = Math.PI / 7;
+  const ARROW_HEAD_PER_WIDTH = 2.5;
 
   const screenshotCanvas = document.getElementById('screenshotCanvas');
   const overlayCanvas = document.getElementById('overlayCanvas');
@@ -644,7 +645,9 @@
 
   function drawArrow(ctx, fx, fy, tx, ty, color, thickness) {
     const length = Math.hypot(tx - fx, ty - fy);
-    const head = Math.min(Math.max(3 * thickness, 12), 0.4 * length, 40);
+    // Past 40 px the head keeps growing with the width, so that a thick shaft (and its round cap)
+    // stays inside it rather than hiding it.
+    const head = Math.min(Math.max(3 * thickness, 12), 0.4 * length, Math.max(40, ARROW_HEAD_PER_WIDTH * thickness));
     const angle = Math.atan2(ty - fy, tx - fx);
 
     setInk(ctx, color, thickness);

@@ -833,6 +833,28 @@ describe('drawing', () => {
     assert.equal((await palette()).visible, false);
   });
 
+  for (const { name, from, to, side } of [
+    { name: 'beside a selection with room', from: SEL_FROM, to: SEL_TO, side: 'right' },
+    { name: 'for a selection as wide as the screen', from: [0, 150], to: [799, 450], side: 'left' },
+    { name: 'for a selection as large as the screen', from: [0, 0], to: [799, 599], side: 'left' },
+  ]) {
+    it(`opens the palette on the screen, clear of the tool bar, ${name}`, async (t) => {
+      const { page } = await showCapture(t);
+      await drag(page, from, to);
+      await page.click('#toolColor');
+      const rect = (selector) => page.$eval(selector, (el) => el.getBoundingClientRect().toJSON());
+      const [palette, bar, button] = [await rect('#colorPicker'), await rect('#toolbar'), await rect('#toolColor')];
+      assert.ok(palette.left >= 0 && palette.right <= VIEWPORT.width, `palette from ${palette.left} to ${palette.right}`);
+      assert.ok(palette.top >= 0 && palette.bottom <= VIEWPORT.height, `palette from ${palette.top} to ${palette.bottom}`);
+      assert.equal(palette.top, button.top, 'level with the colour button');
+      if (side === 'right') assert.equal(palette.left, button.right + 8);
+      else assert.equal(palette.right, bar.left - 8);
+      // Its swatches take the clicks there.
+      await page.click('.color-swatch[data-color="#2196f3"]');
+      assert.equal(await page.$eval('#toolColor', (el) => el.style.color), 'rgb(33, 150, 243)');
+    });
+  }
+
   it('steps the width once per wheel event within 1 to 30, only with a tool', async (t) => {
     const { page } = await showSelection(t);
     await page.mouse.move(200, 175);

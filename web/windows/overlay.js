@@ -493,11 +493,19 @@
     colorPicker.classList.remove('visible');
   }
 
+  // Right of the tool bar, level with the colour button; where that runs off the screen (the bar
+  // lies inside a selection as wide as the screen), left of the bar, and never below the bottom.
   function toggleColorPicker() {
-    const rect = colorButton.getBoundingClientRect();
-    colorPicker.style.left = `${rect.right + 8}px`;
-    colorPicker.style.top = `${rect.top}px`;
-    colorPicker.classList.toggle('visible');
+    const button = colorButton.getBoundingClientRect();
+    if (!colorPicker.classList.toggle('visible')) return;
+    const palette = measure(colorPicker, 0, 0);
+    let x = button.right + BAR_MARGIN;
+    let y = button.top;
+    if (x + palette.width > window.innerWidth) x = toolbar.getBoundingClientRect().left - palette.width - BAR_MARGIN;
+    if (x < 0) x = BAR_MARGIN;
+    if (y + palette.height > safeBottom) y = safeBottom - palette.height - BAR_MARGIN;
+    colorPicker.style.left = `${x}px`;
+    colorPicker.style.top = `${y}px`;
   }
 
   function pickColor(swatch) {

@@ -1029,6 +1029,44 @@ describe('drawing', () => {
     assert.ok(countPixels(region, (pixel) => sameColor(pixel, BLUE)) > 10);
   });
 
+  for (const { width, text } of [
+    { width: 3, text: 'abc' },
+    { width: 10, text: 'abc' },
+    { width: 3, text: 'uma frase bem mais comprida que cem pixels' },
+    { width: 30, text: 'Olá' },
+  ]) {
+    it(`sizes the text box to its text: "${text}" at width ${width}`, async (t) => {
+      const { page } = await showSelection(t);
+      await page.click('#toolText');
+      await page.mouse.move(150, 200);
+      await wheel(page, Math.abs(width - 3), width > 3 ? -100 : 100);
+      await page.mouse.click(150, 200);
+      const input = await page.$('.text-input');
+      const sizes = [];
+      for (const letter of text) {
+        await page.keyboard.type(letter);
+        sizes.push(await input.evaluate((el) => {
+          // The text's own width, as a span in the box's font lays it out.
+          const probe = document.createElement('span');
+          probe.style.font = el.style.font;
+          probe.style.whiteSpace = 'pre';
+          probe.textContent = el.value;
+          document.body.appendChild(probe);
+          const textWidth = probe.getBoundingClientRect().width;
+          probe.remove();
+          return { box: el.offsetWidth, textWidth, hidden: el.scrollWidth - el.clientWidth, scrolled: el.scrollLeft };
+        }));
+      }
+      for (const [i, { box, textWidth, hidden, scrolled }] of sizes.entries()) {
+        const typed = text.slice(0, i + 1);
+        assert.ok(box >= 100, `"${typed}": at least 100 px (${box})`);
+        assert.ok(box <= Math.max(100, textWidth + 6 * 2 + 2 + 8), `"${typed}": ${box} px for ${textWidth} px of text`);
+        assert.deepEqual([hidden, scrolled], [0, 0], `"${typed}": the whole text shows`);
+        if (i > 0) assert.ok(box >= sizes[i - 1].box, `"${typed}": the box does not shrink as letters come`);
+      }
+    });
+  }
+
   it('discards an open text box on the first Escape and cancels on the second', async (t) => {
     const { page, host } = await showSelection(t);
     await openTextBox(page, [150, 200]);

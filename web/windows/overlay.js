@@ -14,6 +14,7 @@
   const CORNER_MARK = 5;
   const ARROW_HALF_ANGLE = Math.PI / 7;
   const ARROW_HEAD_PER_WIDTH = 2.5;
+  const TEXT_CARET_ROOM = 2;
 
   const screenshotCanvas = document.getElementById('screenshotCanvas');
   const overlayCanvas = document.getElementById('overlayCanvas');
@@ -684,6 +685,7 @@
     input.style.border = `1px solid ${state.color}`;
     input.style.color = state.color;
     input.style.font = textFont(state.lineWidth);
+    input.addEventListener('input', () => fitTextInput(input));
     input.addEventListener('keydown', (event) => {
       event.stopPropagation();
       if (event.key === 'Enter') {
@@ -694,8 +696,20 @@
       }
     });
     document.body.appendChild(input);
+    fitTextInput(input);
     input.focus();
     state.textInput = { element: input, x, y };
+  }
+
+  // A text field is as wide as twenty letters of its font whatever it holds; the box is as wide
+  // as its text instead (its CSS keeps a least width), with room for the caret.
+  const textMeasure = document.createElement('canvas').getContext('2d');
+  function fitTextInput(input) {
+    textMeasure.font = input.style.font;
+    const style = getComputedStyle(input);
+    const frame = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) +
+      parseFloat(style.borderLeftWidth) + parseFloat(style.borderRightWidth);
+    input.style.width = `${Math.ceil(textMeasure.measureText(input.value).width + frame) + TEXT_CARET_ROOM}px`;
   }
 
   function commitText() {

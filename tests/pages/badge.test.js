@@ -5,7 +5,8 @@ const assert = require('node:assert/strict');
 const { pagesUnderTest } = require('./harness');
 
 const PAGE = '/windows/upload-badge.html';
-const VIEWPORT = { width: 160, height: 40 };
+// The window: the badge's 160 by 40 place with room around it for the shadow and a longer text.
+const VIEWPORT = { width: 236, height: 76 };
 
 // What the user sees of the badge.
 function readLook(page) {
@@ -17,7 +18,7 @@ function readLook(page) {
       spinnerTurns: style('spinner').animationName,
       check: style('check').display,
       text: document.getElementById('text').textContent,
-      border: style('badge').borderTopColor,
+      border: getComputedStyle(document.getElementById('badge'), '::before').borderTopColor,
       background: style('badge').backgroundColor,
     };
   });
@@ -40,7 +41,7 @@ describe('status badge page', () => {
         check: 'none',
         text: 'Upando...',
         border: WAITING_BORDER,
-        background: 'rgba(20, 20, 30, 0.92)',
+        background: 'rgb(20, 20, 30)',
       });
       assert.deepEqual(await host.calls(), [{ name: 'listen:upload-done' }, { name: 'listen:show-success' }]);
       const refusedOrFailed = host.console.filter((line) => line.type === 'pageerror' || /Refused to/.test(line.text));
@@ -86,14 +87,15 @@ describe('status badge page', () => {
     }
   });
 
-  // The window is 160 by 40: a message that wraps puts its second line outside it.
+  // Each message on one line with the box's padding at both ends, and the box with its shadow inside
+  // the window; the box's right edge and top stay where the badge's place puts them.
   for (const [event, payload, text] of [
     ['show-success', 'Imagem copiada!', 'Imagem copiada!'],
     ['show-success', 'Imagem salva!', 'Imagem salva!'],
     ['upload-done', true, 'Link copiado!'],
     ['upload-done', false, 'Erro no upload'],
   ]) {
-    it(`"${text}" stays on one line inside the window`, async () => {
+    it(`"${text}" stays on one line inside the box, and the box and its shadow inside the window`, async () => {
       const { page, host, close } = await open();
       try {
         await host.emit(event, payload);
@@ -104,11 +106,27 @@ describe('status badge page', () => {
           const text = document.getElementById('text');
           const lineHeight = parseFloat(getComputedStyle(text).fontSize) * 1.5;
           const badge = document.getElementById('badge').getBoundingClientRect();
-          const tick = document.getElementById('check').getBoundingClientRect().width;
-          return { oneLine: text.getBoundingClientRect().height < lineHeight, tick, right: badge.right, bottom: badge.bottom };
+          const shown = [...document.querySelectorAll('.check, .cross')].find((el) => getComputedStyle(el).display !== 'none');
+          return {
+            oneLine: text.getBoundingClientRect().height < lineHeight,
+            mark: shown.getBoundingClientRect().width,
+            right: badge.right,
+            top: badge.top,
+            textRoom: badge.right - text.getBoundingClientRect().right,
+            markRoom: shown.getBoundingClientRect().left - badge.left,
+            left: badge.left,
+            bottom: badge.bottom,
+          };
         });
-        assert.deepEqual(box, { oneLine: true, tick: 16, right: 160, bottom: box.bottom });
-        assert.ok(box.bottom <= 40, `the badge ends at ${box.bottom}, inside the window`);
+        assert.deepEqual(
+          { oneLine: box.oneLine, mark: box.mark, right: box.right, top: box.top },
+          { oneLine: true, mark: 16, right: 220, top: 12 },
+        );
+        // 16 px of padding and the 1 px border at each end.
+        assert.ok(box.textRoom >= 17, `"${text}" ends ${box.textRoom} px from the box's right edge`);
+        assert.equal(box.markRoom, 17);
+        // The shadow, 0 4px 16px, reaches 16 px beyond the box at the sides and 20 px below it.
+        assert.ok(box.left >= 16 && box.bottom + 20 <= VIEWPORT.height, `the box at ${box.left}..${box.bottom}`);
       } finally {
         await close();
       }

@@ -17,6 +17,7 @@ function readLook(page) {
       spinner: style('spinner').display,
       spinnerTurns: style('spinner').animationName,
       check: style('check').display,
+      cross: style('cross').display,
       text: document.getElementById('text').textContent,
       border: getComputedStyle(document.getElementById('badge'), '::before').borderTopColor,
       background: style('badge').backgroundColor,
@@ -26,6 +27,7 @@ function readLook(page) {
 
 const WAITING_BORDER = 'rgba(1, 241, 164, 0.3)';
 const DONE_BORDER = 'rgba(1, 241, 164, 0.5)';
+const FAILED_BORDER = 'rgba(233, 69, 96, 0.5)';
 
 describe('status badge page', () => {
   const pages = pagesUnderTest();
@@ -39,6 +41,7 @@ describe('status badge page', () => {
         spinner: 'block',
         spinnerTurns: 'spin',
         check: 'none',
+        cross: 'none',
         text: 'Upando...',
         border: WAITING_BORDER,
         background: 'rgb(20, 20, 30)',
@@ -51,15 +54,20 @@ describe('status badge page', () => {
     }
   });
 
-  for (const [payload, text] of [[true, 'Link copiado!'], [false, 'Erro no upload']]) {
-    it(`upload-done ${payload} gives the tick with "${text}"`, async () => {
+  for (const [payload, text, mark, border] of [
+    [true, 'Link copiado!', 'check', DONE_BORDER],
+    [false, 'Erro no upload', 'cross', FAILED_BORDER],
+  ]) {
+    it(`upload-done ${payload} gives the ${mark} with "${text}"`, async () => {
       const { page, host, close } = await open();
       try {
         assert.equal(await host.emit('upload-done', payload), 1);
         const look = await readLook(page);
         assert.deepEqual(
-          { done: look.done, spinner: look.spinner, check: look.check, text: look.text, border: look.border },
-          { done: true, spinner: 'none', check: 'block', text, border: DONE_BORDER },
+          { done: look.done, spinner: look.spinner, check: look.check, cross: look.cross, text: look.text,
+            border: look.border },
+          { done: true, spinner: 'none', check: mark === 'check' ? 'block' : 'none',
+            cross: mark === 'cross' ? 'block' : 'none', text, border },
         );
       } finally {
         await close();
@@ -81,7 +89,11 @@ describe('status badge page', () => {
 
       await host.emit('upload-done', false);
       look = await readLook(page);
-      assert.deepEqual([look.done, look.check, look.text], [true, 'block', 'Erro no upload']);
+      assert.deepEqual([look.done, look.check, look.cross, look.text], [true, 'none', 'block', 'Erro no upload']);
+
+      await host.emit('show-success', 'Imagem salva!');
+      look = await readLook(page);
+      assert.deepEqual([look.check, look.cross, look.border], ['block', 'none', DONE_BORDER]);
     } finally {
       await close();
     }

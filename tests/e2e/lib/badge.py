@@ -59,7 +59,7 @@ def watch(session, is_open, place):
 
 # Every text the badge can show, with the mark it goes with. OCR may drop or add a letter or a
 # stray mark, so a read counts as the text it is closest to, and only when it is close.
-MARKS = {"Upando...": None, "Link copiado!": "tick", "Erro no upload": "tick", "Imagem copiada!": "tick",
+MARKS = {"Upando...": None, "Link copiado!": "tick", "Erro no upload": "cross", "Imagem copiada!": "tick",
          "Imagem salva!": "tick"}
 CLOSE = 0.8
 

@@ -703,7 +703,11 @@
 
   // A text field is as wide as twenty letters of its font whatever it holds; the box is as wide
   // as its text instead (its CSS keeps a least width), with room for the caret.
-  const textMeasure = document.createElement('canvas').getContext('2d');
+  const textMeasure = (() => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 0; // only measures: no pixels to keep
+    return canvas.getContext('2d');
+  })();
   function fitTextInput(input) {
     textMeasure.font = input.style.font;
     const style = getComputedStyle(input);

@@ -5,7 +5,8 @@ const assert = require('node:assert/strict');
 const { pagesUnderTest } = require('./harness');
 
 const PAGE = '/windows/upload-badge.html';
-const VIEWPORT = { width: 160, height: 40 };
+// The window: the badge's 160 by 40 place with room around it for the shadow and a longer text.
+const VIEWPORT = { width: 236, height: 76 };
 
 // What the user sees of the badge.
 function readLook(page) {
@@ -16,8 +17,9 @@ function readLook(page) {
       spinner: style('spinner').display,
       spinnerTurns: style('spinner').animationName,
       check: style('check').display,
+      cross: style('cross').display,
       text: document.getElementById('text').textContent,
-      border: style('badge').borderTopColor,
+      border: getComputedStyle(document.getElementById('badge'), '::before').borderTopColor,
       background: style('badge').backgroundColor,
     };
   });
@@ -25,6 +27,7 @@ function readLook(page) {
 
 const WAITING_BORDER = 'rgba(1, 241, 164, 0.3)';
 const DONE_BORDER = 'rgba(1, 241, 164, 0.5)';
+const FAILED_BORDER = 'rgba(233, 69, 96, 0.5)';
 
 describe('status badge page', () => {
   const pages = pagesUnderTest();
@@ -38,9 +41,10 @@ describe('status badge page', () => {
         spinner: 'block',
         spinnerTurns: 'spin',
         check: 'none',
+        cross: 'none',
         text: 'Upando...',
         border: WAITING_BORDER,
-        background: 'rgba(20, 20, 30, 0.92)',
+        background: 'rgb(20, 20, 30)',
       });
       assert.deepEqual(await host.calls(), [{ name: 'listen:upload-done' }, { name: 'listen:show-success' }]);
       const refusedOrFailed = host.console.filter((line) => line.type === 'pageerror' || /Refused to/.test(line.text));
@@ -50,15 +54,20 @@ describe('status badge page', () => {
     }
   });
 
-  for (const [payload, text] of [[true, 'Link copiado!'], [false, 'Erro no upload']]) {
-    it(`upload-done ${payload} gives the tick with "${text}"`, async () => {
+  for (const [payload, text, mark, border] of [
+    [true, 'Link copiado!', 'check', DONE_BORDER],
+    [false, 'Erro no upload', 'cross', FAILED_BORDER],
+  ]) {
+    it(`upload-done ${payload} gives the ${mark} with "${text}"`, async () => {
       const { page, host, close } = await open();
       try {
         assert.equal(await host.emit('upload-done', payload), 1);
         const look = await readLook(page);
         assert.deepEqual(
-          { done: look.done, spinner: look.spinner, check: look.check, text: look.text, border: look.border },
-          { done: true, spinner: 'none', check: 'block', text, border: DONE_BORDER },
+          { done: look.done, spinner: look.spinner, check: look.check, cross: look.cross, text: look.text,
+            border: look.border },
+          { done: true, spinner: 'none', check: mark === 'check' ? 'block' : 'none',
+            cross: mark === 'cross' ? 'block' : 'none', text, border },
         );
       } finally {
         await close();
@@ -80,20 +89,25 @@ describe('status badge page', () => {
 
       await host.emit('upload-done', false);
       look = await readLook(page);
-      assert.deepEqual([look.done, look.check, look.text], [true, 'block', 'Erro no upload']);
+      assert.deepEqual([look.done, look.check, look.cross, look.text], [true, 'none', 'block', 'Erro no upload']);
+
+      await host.emit('show-success', 'Imagem salva!');
+      look = await readLook(page);
+      assert.deepEqual([look.check, look.cross, look.border], ['block', 'none', DONE_BORDER]);
     } finally {
       await close();
     }
   });
 
-  // The window is 160 by 40: a message that wraps puts its second line outside it.
+  // Each message on one line with the box's padding at both ends, and the box with its shadow inside
+  // the window; the box's right edge and top stay where the badge's place puts them.
   for (const [event, payload, text] of [
     ['show-success', 'Imagem copiada!', 'Imagem copiada!'],
     ['show-success', 'Imagem salva!', 'Imagem salva!'],
     ['upload-done', true, 'Link copiado!'],
     ['upload-done', false, 'Erro no upload'],
   ]) {
-    it(`"${text}" stays on one line inside the window`, async () => {
+    it(`"${text}" stays on one line inside the box, and the box and its shadow inside the window`, async () => {
       const { page, host, close } = await open();
       try {
         await host.emit(event, payload);
@@ -104,11 +118,27 @@ describe('status badge page', () => {
           const text = document.getElementById('text');
           const lineHeight = parseFloat(getComputedStyle(text).fontSize) * 1.5;
           const badge = document.getElementById('badge').getBoundingClientRect();
-          const tick = document.getElementById('check').getBoundingClientRect().width;
-          return { oneLine: text.getBoundingClientRect().height < lineHeight, tick, right: badge.right, bottom: badge.bottom };
+          const shown = [...document.querySelectorAll('.check, .cross')].find((el) => getComputedStyle(el).display !== 'none');
+          return {
+            oneLine: text.getBoundingClientRect().height < lineHeight,
+            mark: shown.getBoundingClientRect().width,
+            right: badge.right,
+            top: badge.top,
+            textRoom: badge.right - text.getBoundingClientRect().right,
+            markRoom: shown.getBoundingClientRect().left - badge.left,
+            left: badge.left,
+            bottom: badge.bottom,
+          };
         });
-        assert.deepEqual(box, { oneLine: true, tick: 16, right: 160, bottom: box.bottom });
-        assert.ok(box.bottom <= 40, `the badge ends at ${box.bottom}, inside the window`);
+        assert.deepEqual(
+          { oneLine: box.oneLine, mark: box.mark, right: box.right, top: box.top },
+          { oneLine: true, mark: 16, right: 220, top: 12 },
+        );
+        // 16 px of padding and the 1 px border at each end.
+        assert.ok(box.textRoom >= 17, `"${text}" ends ${box.textRoom} px from the box's right edge`);
+        assert.equal(box.markRoom, 17);
+        // The shadow, 0 4px 16px, reaches 16 px beyond the box at the sides and 20 px below it.
+        assert.ok(box.left >= 16 && box.bottom + 20 <= VIEWPORT.height, `the box at ${box.left}..${box.bottom}`);
       } finally {
         await close();
       }

@@ -833,6 +833,28 @@ describe('drawing', () => {
     assert.equal((await palette()).visible, false);
   });
 
+  for (const { name, from, to, side } of [
+    { name: 'beside a selection with room', from: SEL_FROM, to: SEL_TO, side: 'right' },
+    { name: 'for a selection as wide as the screen', from: [0, 150], to: [799, 450], side: 'left' },
+    { name: 'for a selection as large as the screen', from: [0, 0], to: [799, 599], side: 'left' },
+  ]) {
+    it(`opens the palette on the screen, clear of the tool bar, ${name}`, async (t) => {
+      const { page } = await showCapture(t);
+      await drag(page, from, to);
+      await page.click('#toolColor');
+      const rect = (selector) => page.$eval(selector, (el) => el.getBoundingClientRect().toJSON());
+      const [palette, bar, button] = [await rect('#colorPicker'), await rect('#toolbar'), await rect('#toolColor')];
+      assert.ok(palette.left >= 0 && palette.right <= VIEWPORT.width, `palette from ${palette.left} to ${palette.right}`);
+      assert.ok(palette.top >= 0 && palette.bottom <= VIEWPORT.height, `palette from ${palette.top} to ${palette.bottom}`);
+      assert.equal(palette.top, button.top, 'level with the colour button');
+      if (side === 'right') assert.equal(palette.left, button.right + 8);
+      else assert.equal(palette.right, bar.left - 8);
+      // Its swatches take the clicks there.
+      await page.click('.color-swatch[data-color="#2196f3"]');
+      assert.equal(await page.$eval('#toolColor', (el) => el.style.color), 'rgb(33, 150, 243)');
+    });
+  }
+
   it('steps the width once per wheel event within 1 to 30, only with a tool', async (t) => {
     const { page } = await showSelection(t);
     await page.mouse.move(200, 175);
@@ -863,6 +885,9 @@ describe('drawing', () => {
       { length: 100, width: 13, head: 39 },
       { length: 100, width: 14, head: 40 },
       { length: 100, width: 30, head: 40 },
+      { length: 300, width: 16, head: 40 },
+      { length: 300, width: 20, head: 50 },
+      { length: 300, width: 30, head: 75 },
       { length: 20, width: 3, head: 8 },
       { length: 20, width: 30, head: 8 },
     ];
@@ -880,6 +905,33 @@ describe('drawing', () => {
       assert.deepEqual(tip, [120 + length, 175]);
       assert.ok(Math.abs(Math.hypot(corner[0] - tip[0], corner[1] - tip[1]) - head) < 1e-9, `${length}/${wanted}`);
       assert.ok(Math.abs(Math.hypot(other[0] - tip[0], other[1] - tip[1]) - head) < 1e-9, `${length}/${wanted}`);
+    }
+  });
+
+  it('draws thick arrows with a head that stands out from the shaft', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolArrow');
+    let width = 3;
+    for (const wanted of [3, 14, 20, 30]) {
+      await page.mouse.move(200, 175);
+      await wheel(page, Math.abs(wanted - width), wanted > width ? -100 : 100);
+      width = wanted;
+      await page.keyboard.press('Control+z');
+      await drag(page, [120, 175], [420, 175]);
+      // The painted height of each column: the shaft's is the width, the head's widest must be twice that.
+      const columns = await page.evaluate(() => {
+        const { data, width: w, height: h } = document.getElementById('annotationCanvas').getContext('2d')
+          .getImageData(120, 95, 301, 161);
+        return Array.from({ length: w }, (_, x) => {
+          let painted = 0;
+          for (let y = 0; y < h; y++) if (data[(y * w + x) * 4 + 3] >= 128) painted++;
+          return painted;
+        });
+      });
+      const shaft = columns[60];
+      const head = Math.max(...columns);
+      assert.ok(Math.abs(shaft - wanted) <= 1, `width ${wanted}: shaft ${shaft}`);
+      assert.ok(head >= 2 * wanted, `width ${wanted}: the head is ${head} px across`);
     }
   });
 
@@ -976,6 +1028,44 @@ describe('drawing', () => {
     const region = await canvasPixels(page, 'annotationCanvas', { x: 150, y: 150, w: 100, h: 60 });
     assert.ok(countPixels(region, (pixel) => sameColor(pixel, BLUE)) > 10);
   });
+
+  for (const { width, text } of [
+    { width: 3, text: 'abc' },
+    { width: 10, text: 'abc' },
+    { width: 3, text: 'uma frase bem mais comprida que cem pixels' },
+    { width: 30, text: 'Olá' },
+  ]) {
+    it(`sizes the text box to its text: "${text}" at width ${width}`, async (t) => {
+      const { page } = await showSelection(t);
+      await page.click('#toolText');
+      await page.mouse.move(150, 200);
+      await wheel(page, Math.abs(width - 3), width > 3 ? -100 : 100);
+      await page.mouse.click(150, 200);
+      const input = await page.$('.text-input');
+      const sizes = [];
+      for (const letter of text) {
+        await page.keyboard.type(letter);
+        sizes.push(await input.evaluate((el) => {
+          // The text's own width, as a span in the box's font lays it out.
+          const probe = document.createElement('span');
+          probe.style.font = el.style.font;
+          probe.style.whiteSpace = 'pre';
+          probe.textContent = el.value;
+          document.body.appendChild(probe);
+          const textWidth = probe.getBoundingClientRect().width;
+          probe.remove();
+          return { box: el.offsetWidth, textWidth, hidden: el.scrollWidth - el.clientWidth, scrolled: el.scrollLeft };
+        }));
+      }
+      for (const [i, { box, textWidth, hidden, scrolled }] of sizes.entries()) {
+        const typed = text.slice(0, i + 1);
+        assert.ok(box >= 100, `"${typed}": at least 100 px (${box})`);
+        assert.ok(box <= Math.max(100, textWidth + 6 * 2 + 2 + 8), `"${typed}": ${box} px for ${textWidth} px of text`);
+        assert.deepEqual([hidden, scrolled], [0, 0], `"${typed}": the whole text shows`);
+        if (i > 0) assert.ok(box >= sizes[i - 1].box, `"${typed}": the box does not shrink as letters come`);
+      }
+    });
+  }
 
   it('discards an open text box on the first Escape and cancels on the second', async (t) => {
     const { page, host } = await showSelection(t);

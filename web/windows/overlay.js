@@ -13,6 +13,8 @@
   const FRAME_WIDTH = 1.5;
   const CORNER_MARK = 5;
   const ARROW_HALF_ANGLE = Math.PI / 7;
+  const ARROW_HEAD_PER_WIDTH = 2.5;
+  const TEXT_CARET_ROOM = 2;
 
   const screenshotCanvas = document.getElementById('screenshotCanvas');
   const overlayCanvas = document.getElementById('overlayCanvas');
@@ -492,11 +494,19 @@
     colorPicker.classList.remove('visible');
   }
 
+  // Right of the tool bar, level with the colour button; where that runs off the screen (the bar
+  // lies inside a selection as wide as the screen), left of the bar, and never below the bottom.
   function toggleColorPicker() {
-    const rect = colorButton.getBoundingClientRect();
-    colorPicker.style.left = `${rect.right + 8}px`;
-    colorPicker.style.top = `${rect.top}px`;
-    colorPicker.classList.toggle('visible');
+    const button = colorButton.getBoundingClientRect();
+    if (!colorPicker.classList.toggle('visible')) return;
+    const palette = measure(colorPicker, 0, 0);
+    let x = button.right + BAR_MARGIN;
+    let y = button.top;
+    if (x + palette.width > window.innerWidth) x = toolbar.getBoundingClientRect().left - palette.width - BAR_MARGIN;
+    if (x < 0) x = BAR_MARGIN;
+    if (y + palette.height > safeBottom) y = safeBottom - palette.height - BAR_MARGIN;
+    colorPicker.style.left = `${x}px`;
+    colorPicker.style.top = `${y}px`;
   }
 
   function pickColor(swatch) {
@@ -644,7 +654,9 @@
 
   function drawArrow(ctx, fx, fy, tx, ty, color, thickness) {
     const length = Math.hypot(tx - fx, ty - fy);
-    const head = Math.min(Math.max(3 * thickness, 12), 0.4 * length, 40);
+    // Past 40 px the head keeps growing with the width, so that a thick shaft (and its round cap)
+    // stays inside it rather than hiding it.
+    const head = Math.min(Math.max(3 * thickness, 12), 0.4 * length, Math.max(40, ARROW_HEAD_PER_WIDTH * thickness));
     const angle = Math.atan2(ty - fy, tx - fx);
 
     setInk(ctx, color, thickness);
@@ -673,6 +685,7 @@
     input.style.border = `1px solid ${state.color}`;
     input.style.color = state.color;
     input.style.font = textFont(state.lineWidth);
+    input.addEventListener('input', () => fitTextInput(input));
     input.addEventListener('keydown', (event) => {
       event.stopPropagation();
       if (event.key === 'Enter') {
@@ -683,8 +696,24 @@
       }
     });
     document.body.appendChild(input);
+    fitTextInput(input);
     input.focus();
     state.textInput = { element: input, x, y };
+  }
+
+  // A text field is as wide as twenty letters of its font whatever it holds; the box is as wide
+  // as its text instead (its CSS keeps a least width), with room for the caret.
+  const textMeasure = (() => {
+    const canvas = document.createElement('canvas');
+    canvas.width = canvas.height = 0; // only measures: no pixels to keep
+    return canvas.getContext('2d');
+  })();
+  function fitTextInput(input) {
+    textMeasure.font = input.style.font;
+    const style = getComputedStyle(input);
+    const frame = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight) +
+      parseFloat(style.borderLeftWidth) + parseFloat(style.borderRightWidth);
+    input.style.width = `${Math.ceil(textMeasure.measureText(input.value).width + frame) + TEXT_CARET_ROOM}px`;
   }
 
   function commitText() {

@@ -15,10 +15,18 @@ namespace vistrel::commands {
 
 namespace {
 
+// The badge's place: its box lies there, right and top aligned.
 constexpr double kBadgeWidth = 160;
 constexpr double kBadgeHeight = 40;
 constexpr double kMargin = 16;
 constexpr double kBottomClearance = 40;  // keeps the badge above a panel along the bottom edge
+// The window reaches beyond that place, transparent and click-through: its page's shadow (16 px of
+// blur, 4 px down) would otherwise be cut at the window's edges, and a longer text widens the box
+// to the left.
+constexpr double kRoomLeft = 60;
+constexpr double kRoomRight = 16;
+constexpr double kRoomAbove = 12;
+constexpr double kRoomBelow = 24;
 // The primary monitor assumed when none can be found, in logical units.
 const shell::MonitorRecord kFallbackScreen{"", 0, 0, 1920, 1080, 1.0f, true};
 
@@ -46,8 +54,10 @@ std::pair<double, double> primary_lower_right(const shell::AppHandle& app) {
 
 shell::WindowBuilder badge_window_builder(double right, double bottom) {
     auto builder = shell::new_window_builder(kBadgeLabel, kBadgePage);
-    builder.window_option_inner_size(kBadgeWidth, kBadgeHeight)
-        .window_option_position(right - kBadgeWidth - kMargin, bottom - kBadgeHeight - kMargin - kBottomClearance)
+    const double x = right - kBadgeWidth - kMargin;
+    const double y = bottom - kBadgeHeight - kMargin - kBottomClearance;
+    builder.window_option_inner_size(kRoomLeft + kBadgeWidth + kRoomRight, kRoomAbove + kBadgeHeight + kRoomBelow)
+        .window_option_position(x - kRoomLeft, y - kRoomAbove)
         .window_option_decorations(false)
         .window_option_transparent(true)
         .window_option_always_on_top(true)

@@ -5,13 +5,13 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import fixtures, overlay  # noqa: E402
+from lib import badge, fixtures, overlay  # noqa: E402
 from lib.resident import start_capture, write_settings  # noqa: E402
 from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 SELECTION = (200, 150, 520, 390)
-BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
+BADGE = badge.window(WIDTH, HEIGHT)
 
 
 class BadgeWithoutCompositor(unittest.TestCase):
@@ -33,7 +33,7 @@ class BadgeWithoutCompositor(unittest.TestCase):
         overlay.click_action(self.session, SELECTION, "copy")
         wait_until(self.badge_windows, "the badge to be on screen")
 
-        x, y, width, height = BADGE
+        x, y = BADGE[0] + badge.BOX[0], BADGE[1] + badge.BOX[1]
         # Inside the box, left of the spinner: the badge's own dark background.
         wait_until(lambda: max(self.session.screen_pixels(x + 8, y + 16, 1, 1)[:3]) < 60,
                    "the badge's box to be drawn")
@@ -42,6 +42,9 @@ class BadgeWithoutCompositor(unittest.TestCase):
         beneath = overlay.crop(self.desktop, WIDTH, x, y, x + 2, y + 2)
         for shown, desktop in zip(corner, beneath):
             self.assertTrue(desktop // 2 <= shown <= desktop, "the corner is not the desktop: %r, %r" % (corner, beneath))
+        # Around the box, where its window reaches beyond it, the desktop shows as it is.
+        outside = self.session.screen_pixels(BADGE[0], BADGE[1], 2, 2)
+        self.assertEqual(outside, overlay.crop(self.desktop, WIDTH, BADGE[0], BADGE[1], BADGE[0] + 2, BADGE[1] + 2))
         wait_until(lambda: not self.badge_windows(), "the badge to close")
 
 

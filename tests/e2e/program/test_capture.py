@@ -10,7 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import fixtures, overlay, processes  # noqa: E402
+from lib import badge, fixtures, overlay, processes  # noqa: E402
 from lib.resident import (ANY_PATH, FAST_PATH, KEPT, PRELOADED, READY, REFUSED, SHOWN, end_capture,  # noqa: E402
                           start_capture)
 from lib.x_session import ButtonWatcher, PixelReader, wait_until  # noqa: E402
@@ -119,7 +119,7 @@ class CaptureTests:
         overlay.wait_for_clipboard_image(self.x, selection[2] - selection[0], selection[3] - selection[1])
         self.program.wait_for_logs(PRELOADED, READY)
         wait_until(lambda: not [w for w, line, x, y, width, height in self.x.child_windows()
-                                if '("vistrel"' in line and (width, height) == (160, 40)], "the badge to close")
+                                if '("vistrel"' in line and (width, height) == badge.SIZE], "the badge to close")
         # What carried the screen to and from the X server (a quarter of the screen's bytes or more)
         # goes a few seconds after the last capture.
         large = lambda: [size for size in processes.shared_memory_sizes(self.program.process.pid)

@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
-from lib import fixtures, overlay  # noqa: E402
+from lib import badge, fixtures, overlay  # noqa: E402
 from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 2560, 1000
@@ -39,13 +39,14 @@ class TwoScaledMonitors(unittest.TestCase):
         self.assertLessEqual(self.window_places(), set(MONITORS), "an overlay lies elsewhere")
 
         # A copy from the monitor that has the keyboard; its badge sits at the lower right corner of
-        # the primary (first) monitor, 16 logical units in from its right and 56 up from its bottom.
+        # the primary (first) monitor, 16 logical units in from its right and 56 up from its bottom
+        # (its window placed in logical units: half the device pixels).
         x, y, width, height = overlay.focused_place(self.x)
         overlay.drag_select(self.x, x + 100, y + 100, x + 500, y + 400)
         self.x.run("xdotool", "key", "ctrl+c")
         left, top, width, height = MONITORS[0]
-        badge = (left + width - 2 * (160 + 16), top + height - 2 * (40 + 16 + 40), 2 * 160, 2 * 40)
-        wait_until(lambda: badge in self.window_places(), "the badge at %r" % (badge,))
+        place = tuple(2 * value for value in badge.window((left + width) // 2, (top + height) // 2))
+        wait_until(lambda: place in self.window_places(), "the badge at %r" % (place,))
         self.program.wait_for_logs(*[READY.format(label) for label in LABELS])
 
 

@@ -17,6 +17,7 @@ BACKGROUND = (10, 10, 15)  # the page's background, #0a0a0f
 LINK_GREEN = (5, 125, 87)  # the site link's text colour over the background
 ACCENT = (1, 241, 164)
 NOTIFICATIONS_BOX = (49, 142)  # the middle of the second row's checkbox, checked by default
+UNCHECKED_BOXES = [(49, 192), (49, 241)]  # the third and fourth rows' checkboxes, cleared by default
 PAGE_PADDING = 16  # pixels of background that at least stay under the last line
 # The site link names the deployment's host; this one refuses at once whatever asks it.
 DEPLOYMENT = {"base_url": "http://vistrel.localhost:9", "upload_api_key": "e2e-" + "k" * 36}
@@ -83,6 +84,17 @@ class SettingsWindowTest(unittest.TestCase):
         rows = rows_of(settled_image(self.session, self.window))
         x, y = NOTIFICATIONS_BOX
         return sum(near(colour, ACCENT) for row in rows[y - 10:y + 10] for colour in row[x - 10:x + 10]) > 20
+
+    def test_a_cleared_box_reads_as_a_box_on_its_row(self):
+        rows = rows_of(self.drawn_image())
+        for x, y in UNCHECKED_BOXES:
+            area = [colour for row in rows[y - 10:y + 11] for colour in row[x - 10:x + 11]]
+            row_ground = rows[y][x + 14]  # between the box and its label
+            # Its outline stands out from the row: light, not a dark square on the dark row.
+            outline = [colour for colour in area if sum(colour) >= sum(row_ground) + 3 * 60]
+            self.assertGreaterEqual(len(outline), 40, "the box at %r hardly shows: %r" % ((x, y), max(area, key=sum)))
+            # And it is empty: nothing of the accent colour of a checked box.
+            self.assertFalse(any(near(colour, ACCENT, 60) for colour in area), "the box at %r looks checked" % ((x, y),))
 
     def test_right_click_opens_no_menu(self):
         self.drawn_image()

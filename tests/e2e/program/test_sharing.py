@@ -14,8 +14,9 @@ from lib.x_session import ButtonWatcher, wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 SELECTION = (200, 150, 520, 390)
-# Near the primary monitor's lower right corner: 160×40, 16 px from the right, 56 px above the bottom.
-BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
+# Near the primary monitor's lower right corner: 160×40, 16 px from the right, 56 px above the bottom,
+# with room around it.
+BADGE = badge.window(WIDTH, HEIGHT)
 LINK_COPIED = ("Vistrel", "Link copiado para o clipboard!")
 IMAGE_COPIED = ("Vistrel", "Imagem copiada!")
 IMAGE_SAVED = ("Vistrel", "Imagem salva!")
@@ -73,9 +74,20 @@ class SharingTest(unittest.TestCase):
         wait_until(lambda: not self.session.window_exists(self.capture_window), "the capture's overlay to close")
 
     def badge_shows(self, outcome):
-        """The badge comes, shows the text of `outcome` on screen, and goes."""
-        texts = badge.watch(self.session, lambda: self.windows_at(*BADGE), BADGE)
-        self.assertTrue(badge.showed(outcome, texts), "the badge never showed %r: %r" % (outcome, texts))
+        """The badge comes, shows the text of `outcome` with its mark on screen, and goes. It shows it
+        clean: no trace of the spinner and of "Upando..." that it showed first, the text clear of the
+        box's edge, and the box's shadow fading out before the window ends."""
+        seen = badge.watch(self.session, lambda: self.windows_at(*BADGE), BADGE)
+        shown = [sight for sight in seen if badge.closest(sight.text) == outcome]
+        self.assertTrue(badge.showed(outcome, seen), "the badge never showed %r with its mark: %r"
+                        % (outcome, [sight[:2] for sight in seen]))
+        frame = shown[-1].frame
+        self.assertLessEqual(badge.ghost_of_the_spinner(frame), 4, "a ghost of the spinner around the mark")
+        self.assertGreaterEqual(badge.text_room(frame), 12, "the text runs into the box's edge")
+        shadow = [sum(colour) for colour in badge.shadow_below(frame)]
+        steps = [abs(a - b) for a, b in zip(shadow, shadow[1:])]
+        self.assertLessEqual(max(steps), 3 * 16, "a hard edge in the shadow: %r" % shadow)
+        self.assertGreaterEqual(shadow[-1], 3 * 250, "the shadow is cut by the window's edge: %r" % shadow)
 
     def clipboard_text(self):
         return self.session.run("xclip", "-selection", "clipboard", "-o", check=False)
@@ -188,7 +200,8 @@ class SharingTest(unittest.TestCase):
         self.assertEqual(len(self.uploads()), 3)
 
     def test_failed_upload_shows_its_failure_on_the_badge(self):
-        self.service.answer("POST", "/api/upload", 500, {"error": "Cota excedida"})
+        # A slow answer: the badge shows its spinner first, which must leave no trace.
+        self.service.answer("POST", "/api/upload", 500, {"error": "Cota excedida"}, delay=1.0)
         self.select("upload")
         self.badge_shows(BADGE_UPLOAD_FAILED)
         self.capture_ended()

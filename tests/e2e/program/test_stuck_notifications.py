@@ -6,7 +6,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import fixtures, overlay  # noqa: E402
+from lib import badge, fixtures, overlay  # noqa: E402
 from lib.build_tree import desktop_test_helper  # noqa: E402
 from lib.resident import capture_and_click  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry  # noqa: E402
@@ -14,7 +14,7 @@ from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1024, 768
 SELECTIONS = [(100, 100, 300, 260), (120, 140, 420, 300)]  # of different sizes, to tell the copies apart
-BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
+BADGE = badge.window(WIDTH, HEIGHT)
 QUIT = 3  # position of "Sair" in the first menu, separators left out
 EXIT_BOUND = 10  # seconds, far above the 2 s it should take
 

@@ -51,11 +51,13 @@ TEST_F(BadgeWindowTest, OpensAClickThroughUnfocusableWindowAboveTheLowerRightCor
     const WindowOptions& options = badge->options;
     EXPECT_EQ(options.label, "badge");
     EXPECT_EQ(options.page, "windows/upload-badge.html");
-    EXPECT_EQ(options.inner_size, std::make_pair(160.0, 40.0));
-    // The primary monitor's lower right corner in logical units: its pixels divided by its scale.
+    // The badge's 160 by 40 place, with room around it for the page's shadow and a longer text.
+    EXPECT_EQ(options.inner_size, std::make_pair(60.0 + 160 + 16, 12.0 + 40 + 24));
+    // The place 16 units from the primary monitor's right edge and 56 above its bottom edge, in
+    // logical units: its pixels divided by its scale.
     ASSERT_TRUE(options.position);
-    EXPECT_DOUBLE_EQ(options.position->first, (1280.0 + 2880.0) / 1.5 - 160 - 16);
-    EXPECT_DOUBLE_EQ(options.position->second, 1620.0 / 1.5 - 40 - 16 - 40);
+    EXPECT_DOUBLE_EQ(options.position->first, (1280.0 + 2880.0) / 1.5 - 160 - 16 - 60);
+    EXPECT_DOUBLE_EQ(options.position->second, 1620.0 / 1.5 - 40 - 16 - 40 - 12);
     EXPECT_EQ(options.title, std::nullopt);
     EXPECT_TRUE(options.visible);
     EXPECT_TRUE(options.transparent);
@@ -81,7 +83,7 @@ class BadgeFallbackScreen : public BadgeWindowTest, public ::testing::WithParamI
 TEST_P(BadgeFallbackScreen, PlacesTheBadgeOnA1920By1080Screen) {
     set_monitors(GetParam().monitors, GetParam().list_failure);
     ASSERT_TRUE(create_badge_window(app()));
-    EXPECT_EQ(windows().window("badge")->options.position, std::make_pair(1744.0, 984.0));
+    EXPECT_EQ(windows().window("badge")->options.position, std::make_pair(1744.0 - 60, 984.0 - 12));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,7 +98,7 @@ TEST_F(BadgeWindowTest, TheFirstPrimaryMonitorInListOrderCounts) {
                   {"b", 800, 0, 1366, 768, 1.0f, true},
                   {"c", 2166, 0, 3840, 2160, 1.0f, true}});
     ASSERT_TRUE(create_badge_window(app()));
-    EXPECT_EQ(windows().window("badge")->options.position, std::make_pair(800.0 + 1366 - 176, 768.0 - 96));
+    EXPECT_EQ(windows().window("badge")->options.position, std::make_pair(800.0 + 1366 - 176 - 60, 768.0 - 96 - 12));
 }
 
 TEST_F(BadgeWindowTest, ANewBadgeClosesTheOpenOneBeforeItIsCreated) {

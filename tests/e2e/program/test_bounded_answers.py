@@ -14,7 +14,7 @@ from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1280, 800
 SELECTION = (200, 150, 520, 390)
-BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
+BADGE = badge.window(WIDTH, HEIGHT)
 CHECK_UPDATE = 2  # position in the first menu, separators left out
 UNREADABLE = ("Vistrel", "Não foi possível verificar atualizações.")
 MARGIN_KIB = 32 * 1024  # above its memory before the exchange: far below what it was sent

@@ -93,7 +93,9 @@ class WindowManagerCases:
             self.x.run("xdotool", "key", self.desktop.capture_key)
             self.wait_for_capture_input()
             self.end_with_escape()  # no click first
-        self.click_reaches_watcher()  # and the desktop is the user's again
+            # The user's window has the keys again, with no click either.
+            wait_until(lambda: focused_window(self.x) == self.watcher.window, "the focus to go back to the user's window")
+        self.click_reaches_watcher()  # and the mouse
 
     def test_badge_lets_clicks_through_and_takes_no_focus(self):
         self.service.answer("POST", "/api/upload", 200, delay=3600)  # the badge stays while it uploads

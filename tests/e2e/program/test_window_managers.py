@@ -94,7 +94,8 @@ class WindowManagerCases:
             self.wait_for_capture_input()
             self.end_with_escape()  # no click first
             # The user's window has the keys again, with no click either.
-            wait_until(lambda: focused_window(self.x) == self.watcher.window, "the focus to go back to the user's window")
+            wait_until(lambda: focused_window(self.x) == self.watcher.window,
+                       "the focus to go back to the user's window")
         self.click_reaches_watcher()  # and the mouse
 
     def test_badge_lets_clicks_through_and_takes_no_focus(self):
@@ -113,7 +114,14 @@ class WindowManagerCases:
         self.assertEqual(focused_window(self.x), self.watcher.window)
         # A window the user opens meanwhile goes beneath it.
         opened = ButtonWatcher(self.x, BADGE[0] - 100, BADGE[1] - 100, BADGE[2] + 150, BADGE[3] + 150)
+        self.addCleanup(self.close_window_of, opened)
         wait_until(lambda: self.is_above(badge, opened.window), "the badge to be above the window opened")
+
+    def close_window_of(self, watcher):
+        """Ends a watcher of this test; the window manager then gives the focus to another window."""
+        watcher.process.terminate()
+        watcher.process.wait(timeout=10)
+        wait_until(lambda: not self.x.window_exists(watcher.window), "the window to close")
 
     def program_windows(self, width, height):
         """The program's mapped windows of this size, framed or not."""
@@ -131,8 +139,10 @@ class WindowManagerCases:
     def top_level(self, window):
         """The child of the root that holds `window`: itself, or the window manager's frame."""
         while True:
-            parent = int(self.x.run("xwininfo", "-children", "-id", str(window)).split("Parent window id: ")[1].split()[0], 16)
-            if parent == int(self.x.run("xwininfo", "-root").split("Window id: ")[1].split()[0], 16):
+            tree = self.x.run("xwininfo", "-children", "-id", str(window))
+            root, parent = (int(tree.split(field)[1].split()[0], 16) for field in ("Root window id: ",
+                                                                                 "Parent window id: "))
+            if parent == root:
                 return window
             window = parent
 

@@ -23,6 +23,7 @@ runtime_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdotool xclip x11-utils x11-xserver-utils xcompmgr
+  openbox fluxbox xfwm4 metacity
   xserver-xorg-core xserver-xorg-video-dummy
   imagemagick tesseract-ocr python3 procps nodejs chromium openssl
   desktop-file-utils

@@ -4,6 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/gtk/unmanaged_focus.hpp"
+
 namespace vistrel::shell::gtk {
 namespace {
 
@@ -17,6 +19,14 @@ gboolean clear_background(GtkWidget*, cairo_t* cr, gpointer) {
     cairo_paint(cr);
     cairo_restore(cr);
     return FALSE;
+}
+
+// A window with no frame, no taskbar button and no resizing that stays above the rest is a
+// surface over the desktop (a capture, a badge), not a window of the user's. The window manager
+// is kept off it: a frame it put around it would take the clicks meant to pass through, and its
+// rules on who may take the focus are for windows the user arranges.
+bool floats_over_desktop(const WindowOptions& options) {
+    return !options.decorations && options.always_on_top && options.skip_taskbar && !options.resizable;
 }
 
 const char* ending_of(WebKitWebProcessTerminationReason reason) {
@@ -48,7 +58,10 @@ GCancellable* answer_not_wanted() {
 }  // namespace
 
 NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, NativeWindowHooks hooks)
-    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view), hooks_(std::move(hooks)) {
+    : window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      view_(view),
+      hooks_(std::move(hooks)),
+      unmanaged_(floats_over_desktop(options)) {
     apply_options(options);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
@@ -62,6 +75,7 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     g_signal_connect(window_, "key-release-event", G_CALLBACK(&NativeWindow::on_key), this);
 
     gtk_widget_realize(window_);
+    if (unmanaged_) gdk_window_set_override_redirect(gtk_widget_get_window(window_), TRUE);
     if (!options.minimizable || !options.maximizable) {
         // GDK_FUNC_ALL plus a function removes that function.
         int functions = GDK_FUNC_ALL;
@@ -146,6 +160,7 @@ void NativeWindow::apply_options(const WindowOptions& options) {
 
 NativeWindow::~NativeWindow() {
     if (!window_) return;
+    let_go_of_focus();
     disconnect_view();
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -192,14 +207,24 @@ void NativeWindow::hide() {
     shown_when_loaded_.reset();
     map_pending_ = false;
     mapped_for_backdrop_ = false;
+    let_go_of_focus();
     gtk_widget_hide(window_);
 }
 
 void NativeWindow::focus() {
     if (shown_when_loaded_) take_picture_beneath();
     map_pending_ = false;
-    gtk_window_present(GTK_WINDOW(window_));
-    gdk_window_raise(gtk_widget_get_window(window_));
+    if (!unmanaged_) {
+        gtk_window_present(GTK_WINDOW(window_));
+        gdk_window_raise(gtk_widget_get_window(window_));
+        return;
+    }
+    gtk_widget_show(window_);
+    take_focus(gtk_widget_get_window(window_));
+}
+
+void NativeWindow::let_go_of_focus() {
+    if (unmanaged_) give_back_focus(gtk_widget_get_window(window_));
 }
 
 void NativeWindow::set_click_through(bool on) {
@@ -208,6 +233,7 @@ void NativeWindow::set_click_through(bool on) {
         cairo_region_t* nothing = cairo_region_create();
         gdk_window_input_shape_combine_region(window, nothing, 0, 0);
         cairo_region_destroy(nothing);
+        let_go_of_focus();  // nor the keys
         return;
     }
     gdk_window_input_shape_combine_region(window, nullptr, 0, 0);
@@ -216,6 +242,7 @@ void NativeWindow::set_click_through(bool on) {
 
 void NativeWindow::close() {
     closing_by_program_ = true;
+    let_go_of_focus();
     gtk_widget_destroy(window_);
 }
 

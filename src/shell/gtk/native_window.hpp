@@ -7,6 +7,11 @@
 // loaded, but it is mapped only once shown, focused or made to take the pointer again (its page
 // asks to be shown); one whose page draws at once is mapped once its page has loaded, over a
 // picture of the screen beneath it taken just before. With a compositor it is mapped at once.
+//
+// A window with no frame, no taskbar button and no resizing that stays on top (a capture, a
+// badge) is kept from the window manager (override-redirect): it is never framed, and it takes
+// the keyboard focus itself when focused, handing it back when it closes, hides or lets the
+// pointer through.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,11 +79,14 @@ private:
     // Takes the picture of the screen beneath the window, for a window shown once loaded.
     void take_picture_beneath();
     void apply_options(const WindowOptions& options);
+    // An unmanaged window that has the focus hands it back to the user's window that had it.
+    void let_go_of_focus();
     void disconnect_view();
 
     GtkWidget* window_;
     WebKitWebView* view_;
     NativeWindowHooks hooks_;
+    const bool unmanaged_;  // override-redirect: no window manager frames, stacks or focuses it
     bool map_pending_ = false;
     bool page_loaded_ = false;  // a load of its page has finished
     struct ScreenArea {

@@ -8,6 +8,8 @@ overlay   -- a capture's overlay page driven from outside: select, click its but
 resident  -- the program resident and ready for a trigger; a capture started and ended; the log
              records and texts the tests look for.
 fixtures  -- these pieces for a test class, each ended with the test or the class that set it up.
+window_manager -- a real window manager (openbox, fluxbox, xfwm4, metacity), with or without a
+             compositor, on the X session.
 
 A test file puts tests/e2e on its import path (sys.path) and imports `lib.x_session`, `lib.program`.
 """

@@ -21,6 +21,21 @@ def embedded_icon(session, panel, window_class):
     return wait_until(find, "the tray icon of %s to be embedded" % window_class)
 
 
+def icon_in_any_tray(session, window_class):
+    """The icon window (decimal id) of the program whose WM_CLASS names `window_class`, once any
+    tray host has embedded it: trayer, or a window manager's own (fluxbox's toolbar holds one).
+    An embedded icon is a small window below a top-level window, never one itself."""
+    def find():
+        for line in session.run("xwininfo", "-root", "-tree").splitlines():
+            words = line.split()
+            if '("%s"' % window_class not in line or len(line) - len(line.lstrip()) <= 5:
+                continue  # another program's window, or a child of the root
+            size = next((w for w in words if "x" in w and "+" in w and w[0].isdigit()), "0x0+").split("+")[0]
+            if max(int(n) for n in size.split("x")) <= 64:
+                return str(int(words[0], 16))
+    return wait_until(find, "the tray icon of %s to be embedded" % window_class)
+
+
 def windows_of_type(session, kind):
     """Viewable top-level windows whose _NET_WM_WINDOW_TYPE is `kind` (e.g. "POPUP_MENU", "TOOLTIP")."""
     found = []

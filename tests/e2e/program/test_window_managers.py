@@ -12,7 +12,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from lib import fixtures, overlay  # noqa: E402
+from lib import badge as badge_window, fixtures, overlay  # noqa: E402
 from lib.resident import ANY_PATH, PRELOADED, READY, SHOWN, whole_screen  # noqa: E402
 from lib.tray import close_menus, icon_in_any_tray, open_menu  # noqa: E402
 from lib.window_manager import DESKTOPS, focused_window, start_desktop  # noqa: E402
@@ -21,7 +21,7 @@ from lib.x_session import ButtonWatcher, wait_until  # noqa: E402
 WIDTH, HEIGHT = 1280, 800
 # An ordinary window of the user's, under the bottom right corner where the badge opens.
 WATCHER = (300, 420, 960, 340)
-BADGE = (WIDTH - 160 - 16, HEIGHT - 40 - 16 - 40, 160, 40)
+BADGE = badge_window.window(WIDTH, HEIGHT)
 REPEATS = int(os.environ.get("VISTREL_E2E_REPEATS", "3"))
 
 
@@ -106,7 +106,7 @@ class WindowManagerCases:
         self.wait_for_capture_input()
         overlay.drag_select(self.x, *selection)
         overlay.click_action(self.x, selection, "upload")
-        badge = wait_until(lambda: self.program_windows(160, 40), "the badge to show")[0]
+        badge = wait_until(lambda: self.program_windows(*BADGE[2:]), "the badge to show")[0]
         self.assert_above(badge, self.watcher.window)
         watcher_x, watcher_y = self.watcher_place()
         self.click_reaches_watcher(x=BADGE[0] + BADGE[2] // 2 - watcher_x, y=BADGE[1] + BADGE[3] // 2 - watcher_y)

@@ -10,7 +10,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
 from lib import fixtures, overlay  # noqa: E402
-from lib.x_session import WAIT, wait_until  # noqa: E402
+from lib.x_session import WAIT  # noqa: E402
 
 WIDTH, HEIGHT = 1920, 1080
 MONITOR = (0, 0, WIDTH, HEIGHT)
@@ -51,12 +51,8 @@ class MonitorDpi(unittest.TestCase):
                     launch = program.second_launch()
                     self.assertEqual(launch.returncode, 0, launch.stderr)
                     overlay.wait_for_input(self.x, MONITOR)
-                    overlay.drag_select(self.x, *SELECTION)
+                    overlay.select_over(self.x, self.desktop, WIDTH, SELECTION)
                     left, top, right, bottom = SELECTION
-                    inner = (left + 4, top + 4, right - 40, bottom - 40)
-                    wait_until(lambda: self.x.screen_pixels(inner[0], inner[1], inner[2] - inner[0],
-                                                            inner[3] - inner[1])
-                               == overlay.crop(self.desktop, WIDTH, *inner), "the selection to show the capture")
                     overlay.click_action(self.x, SELECTION, "copy")
                     copied = overlay.wait_for_clipboard_image(self.x, right - left, bottom - top)
                     self.assertTrue(copied == overlay.crop(self.desktop, WIDTH, *SELECTION),

@@ -8,7 +8,6 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
 from lib import fixtures, overlay  # noqa: E402
-from lib.x_session import wait_until  # noqa: E402
 
 WIDTH, HEIGHT = 1600, 1000
 FIRST = ((0, 0, WIDTH, HEIGHT),)
@@ -45,10 +44,7 @@ class LayoutChangedWhileIdle(unittest.TestCase):
         overlay.wait_for_input(self.x, monitors[names.index(last)])
         x, y, _, _ = monitors[index]
         selection = (x + 100, y + 100, x + 400, y + 350)
-        overlay.drag_select(self.x, *selection)
-        inner = (selection[0] + 4, selection[1] + 4, selection[2] - 40, selection[3] - 40)
-        wait_until(lambda: self.x.screen_pixels(inner[0], inner[1], inner[2] - inner[0], inner[3] - inner[1])
-                   == overlay.crop(self.desktop, WIDTH, *inner), "the selection to show the capture")
+        overlay.select_over(self.x, self.desktop, WIDTH, selection)
         self.program.mark()  # the pages made for this capture were ready before the copy
         overlay.click_action(self.x, selection, "copy")
         copied = overlay.wait_for_clipboard_image(self.x, 300, 250)

@@ -34,6 +34,7 @@ PageZoom::PageZoom(WebKitWebView* related, std::string base_uri)
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(meter_));
     gtk_widget_show_all(window_);
     g_signal_connect(meter_, "notify::title", G_CALLBACK(&PageZoom::on_title), this);
+    g_signal_connect(meter_, "load-failed", G_CALLBACK(&PageZoom::on_load_failed), this);
 }
 
 PageZoom::~PageZoom() {
@@ -64,6 +65,14 @@ void PageZoom::on_title(WebKitWebView* meter, GParamSpec*, PageZoom* self) {
         for (WebKitWebView* view : self->views_) self->apply(view);
     }
     if (auto measured = std::exchange(self->measured_, nullptr)) measured();
+}
+
+// A measuring page that failed must not hold the pages back: they load with the zoom last known.
+// A load replaced by the next measurement is no failure.
+int PageZoom::on_load_failed(WebKitWebView*, int, char*, GError* error, PageZoom* self) {
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) return FALSE;
+    if (auto measured = std::exchange(self->measured_, nullptr)) measured();
+    return FALSE;
 }
 
 void PageZoom::on_view_gone(void* self, GObject* view) {

@@ -15,6 +15,7 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GParamSpec GParamSpec;
 typedef struct _GObject GObject;
+typedef struct _GError GError;
 
 namespace vistrel::shell::gtk {
 
@@ -26,13 +27,15 @@ public:
     PageZoom(const PageZoom&) = delete;
     PageZoom& operator=(const PageZoom&) = delete;
 
-    // Loads the measuring page into the current web process; `measured` runs once its width is known.
+    // Loads the measuring page into the current web process; `measured` runs once its width is
+    // known, or once the page failed to load.
     void measure(std::function<void()> measured);
     // Zooms `view` so that its pages are not zoomed, now and whenever the engine's factor changes.
     void keep_unzoomed(WebKitWebView* view);
 
 private:
     static void on_title(WebKitWebView* meter, GParamSpec*, PageZoom* self);
+    static int on_load_failed(WebKitWebView* meter, int event, char* uri, GError* error, PageZoom* self);
     static void on_view_gone(void* self, GObject* view);
     void apply(WebKitWebView* view) const;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/guarded.hpp"
+#include "commands/monitor_geometry.hpp"
 #include "commands/screenshot_meta.hpp"
 #include "shell/types.hpp"
 
@@ -33,6 +34,8 @@ struct AppState {
     Guarded<std::map<std::string, ScreenshotMeta>> screenshot_metas;
     // Labels of the overlay windows believed open, in insertion order (may repeat).
     Guarded<std::vector<std::string>> overlay_labels;
+    // The monitor each overlay window was last made for, by label.
+    Guarded<std::map<std::string, MonitorGeometry>> overlay_geometries;
     // Labels whose page reported ready since the set was last cleared.
     Guarded<std::set<std::string>> ready_overlays;
     // True while a capture is under way.

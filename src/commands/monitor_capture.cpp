@@ -29,11 +29,10 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     auto monitors = app.screens().list_monitors();
     if (!monitors) return fail(monitors.error());
     if (monitors->empty()) return fail("Nenhum monitor detectado");
-    std::vector<std::string> labels;
-    for (std::size_t i = 0; i < monitors->size(); ++i) labels.push_back(overlay_label(i));
+    const auto entries = preload_entries(*monitors);
     auto& state = app.get_managed_state<AppState>();
     // Windows that are made anew would lose a capture put beneath them now.
-    const bool windows_kept = !plan_overlays(state, labels).recreate;
+    const bool windows_kept = !plan_overlays(state, entries).recreate;
     // Until a page listens, its window holds the keys: a page still loading would drop Escape.
     const auto listening = state.ready_overlays.snapshot();
     std::vector<MonitorCapture> captures;
@@ -49,10 +48,10 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
     pictures.reserve(monitors->size());
     for (std::size_t i = 0; i < monitors->size(); ++i) {
         const auto& monitor = (*monitors)[i];
-        const auto& label = labels[i];
+        const auto& label = entries[i].label;
         // A missing window is made first, to show the capture too, and its page loads while the
         // pictures are encoded.
-        if (windows_kept) ensure_overlay_window(app, {.label = label, .geometry = geometry_of(monitor)});
+        if (windows_kept) ensure_overlay_window(app, entries[i]);
         auto pixels = !windows_kept || !app.windows().window_exists(label)
                           ? app.screens().capture_monitor_image(monitor)
                           : capture_beneath_page(app, label, monitor,
@@ -68,7 +67,7 @@ Result<std::vector<MonitorCapture>> capture_all_monitors(const shell::AppHandle&
         const auto& monitor = (*monitors)[i];
         auto png = encode_as_png(monitor, std::move(pictures[i].bytes));
         if (!png) return failed(png.error());
-        captures.push_back({.label = labels[i], .png = std::move(png.value()), .geometry = geometry_of(monitor)});
+        captures.push_back({.label = entries[i].label, .png = std::move(png.value()), .geometry = entries[i].geometry});
     }
     return captures;
 }

@@ -19,15 +19,11 @@ struct Reached {
     std::chrono::seconds deadline;
 };
 
-bool contains(const std::vector<std::string>& labels, const std::string& label) {
-    return std::find(labels.begin(), labels.end(), label) != labels.end();
-}
-
-std::vector<std::string> labels_of(const std::vector<MonitorCapture>& captures) {
-    std::vector<std::string> labels;
-    labels.reserve(captures.size());
-    for (const auto& capture : captures) labels.push_back(capture.label);
-    return labels;
+std::vector<PreloadEntry> entries_of(const std::vector<MonitorCapture>& captures) {
+    std::vector<PreloadEntry> entries;
+    entries.reserve(captures.size());
+    for (const auto& capture : captures) entries.push_back(overlay_entry_of(capture));
+    return entries;
 }
 
 // A ready page gets its meta now; a loading one gets it from overlay_ready, which finds it stored
@@ -62,12 +58,19 @@ std::vector<Reached> hand_to_kept_overlays(const shell::AppHandle& app, const st
 
 }  // namespace
 
-OverlayPlan plan_overlays(AppState& state, const std::vector<std::string>& labels) {
+OverlayPlan plan_overlays(AppState& state, const std::vector<PreloadEntry>& entries) {
     OverlayPlan plan{false, state.overlay_labels.snapshot()};
+    const auto made_for = state.overlay_geometries.snapshot();
+    const auto matches_its_monitor = [&](const std::string& label) {
+        const auto entry = std::find_if(entries.begin(), entries.end(),
+                                        [&](const PreloadEntry& e) { return e.label == label; });
+        if (entry == entries.end()) return false;
+        const auto made = made_for.find(label);
+        return made == made_for.end() || made->second == entry->geometry;
+    };
     const std::set<std::string> distinct(plan.snapshot.begin(), plan.snapshot.end());
     plan.recreate = distinct.size() != plan.snapshot.size() ||
-                    std::any_of(distinct.begin(), distinct.end(),
-                                [&](const std::string& label) { return !contains(labels, label); });
+                    !std::all_of(distinct.begin(), distinct.end(), matches_its_monitor);
     return plan;
 }
 
@@ -115,12 +118,10 @@ shell::Task<std::vector<std::string>> recreate_overlays(shell::AppHandle app, st
 
 shell::Task<void> hand_over_to_overlays(shell::AppHandle app, std::vector<MonitorCapture> captures,
                                         std::uint64_t session) {
-    auto plan = plan_overlays(app.get_managed_state<AppState>(), labels_of(captures));
+    auto entries = entries_of(captures);
+    auto plan = plan_overlays(app.get_managed_state<AppState>(), entries);
     std::vector<Reached> reached;
     if (plan.recreate) {
-        std::vector<PreloadEntry> entries;
-        entries.reserve(captures.size());
-        for (const auto& capture : captures) entries.push_back(overlay_entry_of(capture));
         for (auto& label : co_await recreate_overlays(app, std::move(entries), std::move(plan.snapshot)))
             reached.push_back({std::move(label), kNewOverlayShowDeadline});
     } else {

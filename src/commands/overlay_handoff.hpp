@@ -3,7 +3,8 @@
 // whether its page is ready (it gets its meta at once) or still loading (its page asks for the
 // meta once ready, rather than the window being closed and made again); a monitor without one
 // gets a new window right after its picture is taken. Only when the recorded labels are not this
-// capture's are all windows made anew (slow path).
+// capture's, or a kept window was made for a monitor that has since moved, changed size or scale,
+// are all windows made anew (slow path).
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -18,13 +19,14 @@ namespace vistrel::commands {
 inline constexpr std::chrono::milliseconds kRecreateDelay{120};
 
 struct OverlayPlan {
-    // True when a recorded label is not one of this capture's, or is recorded twice: a monitor is
-    // gone, so the windows are closed and all made anew.
+    // True when a recorded label is not one of this capture's, is recorded twice, or names a
+    // window made for another place, size or scale than its monitor's now: a monitor is gone or
+    // the layout changed, so the windows are closed and all made anew.
     bool recreate = false;
     std::vector<std::string> snapshot;  // overlay_labels as the plan found it
 };
 
-OverlayPlan plan_overlays(AppState& state, const std::vector<std::string>& labels);
+OverlayPlan plan_overlays(AppState& state, const std::vector<PreloadEntry>& entries);
 
 // For a plan that keeps the windows: makes the entry's window when there is none and records its
 // label once (also for a window that a preload running meanwhile made). A failure is logged, and

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "commands/app_state.hpp"
 #include "commands/logical_units.hpp"
 #include "shell/log_failure.hpp"
 
@@ -61,9 +62,11 @@ shell::WindowBuilder overlay_window_builder(const PreloadEntry& entry) {
 
 Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEntry& entry) {
     const auto options = overlay_window_builder(entry).options();
-    return shell::run_on_main_thread(app, [&app, &options]() -> Result<void> {
+    return shell::run_on_main_thread(app, [&app, &options, &entry]() -> Result<void> {
         auto& windows = app.windows();
         if (auto built = windows.build_webview_window(options); !built) return built;
+        app.get_managed_state<AppState>().overlay_geometries.with(
+            [&](std::map<std::string, MonitorGeometry>& made) { made.insert_or_assign(entry.label, entry.geometry); });
         // Clicks fall through to the desktop until the page has drawn and shows itself.
         shell::log_if_failed(windows.set_window_click_through(options.label, true), log::kCommands,
                        fmt::format("overlay {}: falha ao deixar passar o mouse", options.label));

@@ -77,6 +77,7 @@ WebContext::WebContext(ServePage serve_page, IpcHandler on_call) : context_(new_
                                                    "user-content-manager", content, nullptr));
     g_object_ref_sink(process_holder_);
     g_object_unref(content);
+    zoom_ = std::make_unique<PageZoom>(process_holder_, std::string(kPageOrigin) + "/");
     g_signal_connect(process_holder_, "load-changed", G_CALLBACK(&WebContext::on_holder_load_changed), this);
     g_signal_connect(process_holder_, "web-process-terminated", G_CALLBACK(&WebContext::on_holder_process_ended),
                      this);
@@ -108,10 +109,15 @@ void WebContext::start_process_later() {
 
 void WebContext::on_holder_load_changed(WebKitWebView*, int event, WebContext* self) {
     if (event != WEBKIT_LOAD_FINISHED || self->process_ready_) return;
-    self->process_ready_ = true;
-    self->ready_at_ = g_get_monotonic_time();
-    auto waiting = std::move(self->waiting_);
-    self->waiting_.clear();
+    self->zoom_->measure([self] { self->mark_ready(); });
+}
+
+void WebContext::mark_ready() {
+    if (process_ready_) return;
+    process_ready_ = true;
+    ready_at_ = g_get_monotonic_time();
+    auto waiting = std::move(waiting_);
+    waiting_.clear();
     for (auto& start : waiting) start();
 }
 
@@ -138,6 +144,7 @@ void WebContext::when_process_ready(std::function<void()> start) {
 WebContext::~WebContext() {
     if (retry_source_) g_source_remove(retry_source_);
     g_signal_handlers_disconnect_by_data(process_holder_, this);
+    zoom_.reset();
     gtk_widget_destroy(GTK_WIDGET(process_holder_));
     g_object_unref(process_holder_);
     g_object_unref(context_);
@@ -146,6 +153,7 @@ WebContext::~WebContext() {
 WebKitWebView* WebContext::new_web_view() {
     WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_related_view(process_holder_));
     g_signal_connect(view, "context-menu", G_CALLBACK(&refuse_context_menu), nullptr);
+    zoom_->keep_unzoomed(view);
     return view;
 }
 

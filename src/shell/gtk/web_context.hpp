@@ -8,11 +8,14 @@
 // start loading only once that blank load has finished (`when_process_ready`). When the web
 // process ends, the hidden view loads its blank page again, which starts the next process: at
 // once after a process that served for a while, after a growing wait after one that ended early.
+// The process is ready once the pages' zoom is known in it too (page_zoom.hpp).
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "shell/gtk/ipc_scheme.hpp"
 #include "shell/gtk/page_scheme.hpp"
+#include "shell/gtk/page_zoom.hpp"
 
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitWebView WebKitWebView;
@@ -34,11 +37,13 @@ public:
 private:
     void start_process();
     void start_process_later();
+    void mark_ready();
     static void on_holder_load_changed(WebKitWebView* view, int event, WebContext* self);
     static void on_holder_process_ended(WebKitWebView* view, int reason, WebContext* self);
 
     WebKitWebContext* context_;
     WebKitWebView* process_holder_;
+    std::unique_ptr<PageZoom> zoom_;
     bool process_ready_ = false;
     long long ready_at_ = 0;  // monotonic microseconds
     unsigned retry_seconds_ = 0;

@@ -176,12 +176,18 @@ class XSession:
         wait_until(lambda: self.bus_name_owned("org.freedesktop.Notifications"), "the notification daemon")
         return dunst
 
-    def set_monitors(self, places):
-        """XRandR monitors at these (x, y, width, height), listed in this order. The first takes
-        over Xvfb's one output, whose own monitor then goes away."""
+    def set_monitors(self, places, millimetres=None):
+        """XRandR monitors at these (x, y, width, height), listed in this order, in place of those
+        set before. The first takes over Xvfb's one output, whose own monitor then goes away.
+        `millimetres`: each monitor's physical (width, height), 170x212 where not given."""
+        for line in self.run("xrandr", "--listmonitors").splitlines()[1:]:
+            name = line.split()[1].lstrip("+*")
+            if name.startswith("monitor-"):
+                self.run("xrandr", "--delmonitor", name)
         for index, (x, y, width, height) in enumerate(places):
-            self.run("xrandr", "--setmonitor", "monitor-%d" % index, "%d/170x%d/212+%d+%d" % (width, height, x, y),
-                     "screen" if index == 0 else "none")
+            across, down = millimetres[index] if millimetres else (170, 212)
+            self.run("xrandr", "--setmonitor", "monitor-%d" % index,
+                     "%d/%dx%d/%d+%d+%d" % (width, across, height, down, x, y), "screen" if index == 0 else "none")
         listed = self.run("xrandr", "--listmonitors")
         if not listed.startswith("Monitors: %d\n" % len(places)):
             raise AssertionError("the monitors were not set: " + listed)

@@ -53,25 +53,35 @@ protected:
     }
 };
 
-TEST_F(Capture, WindowsAreMadeAnewOnlyWhenARecordedLabelIsNotThisCapturesOrRecordedTwice) {
-    const std::vector<std::string> labels{"overlay-0", "overlay-1"};
+TEST_F(Capture, WindowsAreMadeAnewOnlyWhenARecordedLabelIsNotThisCapturesOrRecordedTwiceOrItsMonitorChanged) {
+    const MonitorGeometry left{.width = 64, .height = 48};
+    const MonitorGeometry right{.x = 64, .width = 40, .height = 30};
+    const std::vector<PreloadEntry> entries{{"overlay-0", left}, {"overlay-1", right}};
+    using Made = std::map<std::string, MonitorGeometry>;
     const struct {
         const char* name;
         std::vector<std::string> recorded;
+        Made made;
         bool recreate;
     } cases[] = {
-        {"all there", {"overlay-0", "overlay-1"}, false},
-        {"other order", {"overlay-1", "overlay-0"}, false},
-        {"nothing recorded", {}, false},
-        {"one missing", {"overlay-1"}, false},
-        {"label twice", {"overlay-0", "overlay-0"}, true},
-        {"monitor removed", {"overlay-0", "overlay-1", "overlay-2"}, true},
-        {"another monitor's", {"overlay-0", "overlay-2"}, true},
+        {"all there", {"overlay-0", "overlay-1"}, {}, false},
+        {"other order", {"overlay-1", "overlay-0"}, {}, false},
+        {"nothing recorded", {}, {}, false},
+        {"one missing", {"overlay-1"}, {}, false},
+        {"label twice", {"overlay-0", "overlay-0"}, {}, true},
+        {"monitor removed", {"overlay-0", "overlay-1", "overlay-2"}, {}, true},
+        {"another monitor's", {"overlay-0", "overlay-2"}, {}, true},
+        {"made where the monitors are", {"overlay-0", "overlay-1"}, {{"overlay-0", left}, {"overlay-1", right}}, false},
+        {"monitor moved since", {"overlay-0"}, {{"overlay-0", {.x = 400, .y = 200, .width = 64, .height = 48}}}, true},
+        {"monitor resized since", {"overlay-1"}, {{"overlay-1", {.x = 64, .width = 80, .height = 60}}}, true},
+        {"monitor rescaled since", {"overlay-0"}, {{"overlay-0", {.width = 64, .height = 48, .scale_factor = 2.0}}}, true},
+        {"only a window not kept changed", {"overlay-0"}, {{"overlay-0", left}, {"overlay-1", left}}, false},
     };
     for (const auto& c : cases) {
         AppState local;
         local.overlay_labels.set(c.recorded);
-        const auto plan = plan_overlays(local, labels);
+        local.overlay_geometries.set(c.made);
+        const auto plan = plan_overlays(local, entries);
         EXPECT_EQ(plan.recreate, c.recreate) << c.name;
         EXPECT_EQ(plan.snapshot, c.recorded) << c.name;
     }
@@ -303,6 +313,27 @@ TEST_F(Capture, AfterAMonitorIsGoneTheSlowPathClosesOldWindowsWaitsThenCreatesNe
     EXPECT_EQ(count(Level::Debug, "overlay_ready: screenshot-meta emitido para overlay-1"), 1u);
     EXPECT_EQ(events_of("overlay-1").size(), 1u);
     EXPECT_TRUE(events_of("overlay-0").empty());
+}
+
+TEST_F(Capture, WindowsMadeForALayoutThatHasSinceChangedAreMadeAnewWhereTheMonitorsAreNow) {
+    preload_and_report_ready();
+    // While idle, the second monitor moved down and grew, its scale unchanged.
+    set_monitors({monitor("left", 0, 64, 48), {"right", 80, 10, 50, 40, 1.1f, false}});
+    capture();
+
+    EXPECT_EQ(count(Level::Info, "do_start_capture: slow path — criando 2 overlay(s)"), 1u);
+    EXPECT_EQ(changes(WindowChange::Kind::Closed).size(), 2u);
+    const auto& options = windows().window("overlay-1")->options;
+    const double scale = static_cast<double>(1.1f);
+    EXPECT_EQ(options.position, std::make_pair(80 / scale, 10 / scale));
+    EXPECT_EQ(options.inner_size, std::make_pair(50 / scale, 40 / scale));
+    // The next capture in the same layout keeps them.
+    for (const char* label : {"overlay-0", "overlay-1"}) ASSERT_TRUE(report_ready(label));
+    reset_capture_session(app(), NextOverlays::at_once);
+    ASSERT_TRUE(TestApp::eventually([&] { return state->overlay_labels.snapshot().size() == 2; }));
+    for (const char* label : {"overlay-0", "overlay-1"}) ASSERT_TRUE(report_ready(label));
+    capture();
+    EXPECT_EQ(count(Level::Info, "do_start_capture: fast path — 2 overlay(s) pré-carregado(s)"), 1u);
 }
 
 TEST_F(Capture, AnUnrecordedWindowIsKeptAsItIs) {

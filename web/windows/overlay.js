@@ -111,42 +111,91 @@
     return window.devicePixelRatio || 1;
   }
 
-  async function onCapture(record) {
-    resetState();
-    let bitmap;
-    try {
-      bitmap = await createImageBitmap(new Blob([record.buffer], { type: 'image/png' }));
-    } catch (error) {
-      // An invisible, click-through page would leave the capture running with no way out.
-      console.error('Erro ao decodificar screenshot:', error);
-      window.electronAPI.selectionCancel();
-      return;
-    }
-    dpr = captureScale(record);
-    if (record.safeBottom != null) safeBottom = record.safeBottom / dpr;
-    if (record.safeTop != null) safeTop = record.safeTop / dpr;
+  // The window takes the mouse and the keys as soon as the capture is on the screen beneath
+  // the page, before its record comes and long before its picture is decoded. The page answers
+  // from then on: the dim and the selection need no picture, since the capture shows through
+  // the page's transparent parts; only the output waits for it.
+  let captureCount = 0; // counts captures, so that a picture decoded for an earlier one is dropped
+  let capturing = false; // the page holds a capture, begun by a record or by input before it
+  let awaitingRecord = false; // begun by input: the record that comes carries on with it
+  let pictureDrawn = null; // resolves once this capture's picture is in screenshotCanvas
+  let pictureIsDrawn = () => {};
 
-    const width = record.width / dpr;
-    const height = record.height / dpr;
+  function newPicture() {
+    pictureDrawn = new Promise((resolve) => { pictureIsDrawn = resolve; });
+  }
+
+  // Lays the layers out for a page of width by height and shows the dim over it.
+  function layOut(width, height) {
     const backingWidth = Math.round(width * dpr);
     const backingHeight = Math.round(height * dpr);
     for (const canvas of canvases) {
       canvas.style.width = `${width}px`;
       canvas.style.height = `${height}px`;
     }
-    for (const canvas of [screenshotCanvas, overlayCanvas]) {
-      canvas.width = backingWidth;
-      canvas.height = backingHeight;
-      canvas.getContext('2d').scale(dpr, dpr);
-    }
+    overlayCanvas.width = backingWidth;
+    overlayCanvas.height = backingHeight;
+    overlayCtx.scale(dpr, dpr);
     overlayMarks = undefined;
     layerWidth = backingWidth;
     layerHeight = backingHeight;
     releaseCanvas(annotationCanvas);
-    screenshotCtx.drawImage(bitmap, 0, 0, width, height);
-    bitmap.close();
+    if (state.annotations.length > 0) redrawAnnotations();
     drawOverlay();
     document.body.style.opacity = '1';
+  }
+
+  // Input before any record: the window is the monitor's size.
+  function startFromInput() {
+    if (capturing) return;
+    captureCount++;
+    capturing = true;
+    awaitingRecord = true;
+    newPicture();
+    dpr = window.devicePixelRatio || 1;
+    layOut(window.innerWidth, window.innerHeight);
+  }
+
+  function onCaptureStart(record) {
+    captureCount++;
+    if (awaitingRecord) {
+      awaitingRecord = false; // an output asked for meanwhile waits for this record's picture
+    } else {
+      resetState();
+      newPicture();
+    }
+    capturing = true;
+    dpr = captureScale(record);
+    if (record.safeBottom != null) safeBottom = record.safeBottom / dpr;
+    if (record.safeTop != null) safeTop = record.safeTop / dpr;
+    layOut(record.width / dpr, record.height / dpr);
+  }
+
+  async function onCapture(record) {
+    const capture = captureCount;
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([record.buffer], { type: 'image/png' }));
+    } catch (error) {
+      if (capture !== captureCount) return;
+      // Without its picture the page can give nothing out: the capture ends rather than wait.
+      console.error('Erro ao decodificar screenshot:', error);
+      document.body.style.opacity = '0';
+      window.electronAPI.selectionCancel();
+      return;
+    }
+    if (capture !== captureCount) {
+      bitmap.close();
+      return;
+    }
+    const width = record.width / dpr;
+    const height = record.height / dpr;
+    screenshotCanvas.width = layerWidth;
+    screenshotCanvas.height = layerHeight;
+    screenshotCtx.scale(dpr, dpr);
+    screenshotCtx.drawImage(bitmap, 0, 0, width, height);
+    bitmap.close();
+    pictureIsDrawn();
     window.electronAPI.showOverlay();
     scheduleFrost(width, height);
   }
@@ -190,6 +239,7 @@
     clearCanvas(overlayCtx);
     overlayMarks = undefined;
     clearFrost();
+    capturing = false;
     document.body.style.opacity = '0';
   }
 
@@ -434,16 +484,17 @@
     drawing: {
       selectionInUse: true,
       press: (_, x, y) => startDrawing(x, y),
-      move: ({ stroke }, x, y) => continueDrawing(stroke, x, y),
+      move: ({ stroke }, x, y, trail) => continueDrawing(stroke, trail || [{ x, y }]),
       release: ({ stroke }, x, y) => finishDrawing(stroke, x, y),
       interrupt: dropStroke,
     },
   };
 
   // The one place where the mode changes, besides the reset for a new capture.
-  function dispatch(event, x, y) {
+  // A move also gives every position passed through (`trail`); only a stroke uses them.
+  function dispatch(event, x, y, trail) {
     const handler = MODES[mode.kind][event];
-    if (handler) mode = handler(mode, x, y) || mode;
+    if (handler) mode = handler(mode, x, y, trail) || mode;
   }
 
   // ---- pointer input on the overlay canvas ----
@@ -452,14 +503,29 @@
   const isLeftButton = (event) => event.button === 0;
 
   function onPointerDown(event) {
+    startFromInput();
     if (isLeftButton(event)) dispatch('press', event.clientX, event.clientY);
   }
 
+  // Every position the pointer passed through since the last event, the last one included: the
+  // engine merges the moves it cannot hand over at once, and a stroke would lose its shape.
+  function positionsOf(event) {
+    const merged = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
+    const positions = merged.map((move) => ({ x: move.clientX, y: move.clientY }));
+    const last = positions.at(-1);
+    if (!last || last.x !== event.clientX || last.y !== event.clientY) {
+      positions.push({ x: event.clientX, y: event.clientY });
+    }
+    return positions;
+  }
+
   function onPointerMove(event) {
-    dispatch('move', event.clientX, event.clientY);
+    startFromInput();
+    dispatch('move', event.clientX, event.clientY, positionsOf(event));
   }
 
   function onPointerUp(event) {
+    startFromInput();
     if (isLeftButton(event)) dispatch('release', event.clientX, event.clientY);
   }
 
@@ -536,6 +602,9 @@
       begin: (x, y) => ({ ...strokeFrom(x, y), path: [{ x, y }] }),
       update: (stroke, x, y) => stroke.path.push({ x, y }),
       draw: (ctx, record) => strokeThrough(ctx, record.path),
+      // A pen stroke only grows: its new part is drawn over the layer as it is, where redrawing
+      // the whole layer at every move would fall behind the mouse on a large screen.
+      grows: true,
     },
     arrow: {
       ...SHAPE_TOOL,
@@ -573,15 +642,25 @@
     return stroke && { kind: 'drawing', stroke };
   }
 
-  function continueDrawing(stroke, x, y) {
+  function continueDrawing(stroke, positions) {
+    const { x, y } = positions.at(-1);
     updateBrushCursor(x, y);
+    const tool = TOOLS[state.currentTool];
+    if (tool.grows) {
+      const from = stroke.path.at(-1);
+      for (const position of positions) tool.update(stroke, position.x, position.y);
+      const layer = annotationLayer();
+      setInk(layer, state.color, state.lineWidth);
+      strokeThrough(layer, [from, ...positions]);
+      return;
+    }
     const scratch = document.createElement('canvas');
     scratch.width = layerWidth;
     scratch.height = layerHeight;
     const ctx = scratch.getContext('2d');
     ctx.scale(dpr, dpr);
     redrawAnnotationsTo(ctx);
-    TOOLS[state.currentTool].update(stroke, x, y);
+    for (const position of positions) tool.update(stroke, position.x, position.y);
     drawRecord(ctx, strokeRecord(stroke, x, y));
 
     const layer = annotationLayer();
@@ -718,8 +797,7 @@
     redrawAnnotations();
   }
 
-  function getFinalImage() {
-    const s = state.selection;
+  function getFinalImage(s) {
     if (!s) return null;
     const px = Math.round(s.x * dpr);
     const py = Math.round(s.y * dpr);
@@ -738,25 +816,29 @@
     return image;
   }
 
-  function finishedImage() {
+  // The image as it is when asked for, made once the picture is there: a copy asked for right
+  // after the first drag waits for the decoding rather than being lost.
+  async function finishedImage() {
     if (state.textInput) commitText();
-    return getFinalImage();
+    const selection = state.selection;
+    await pictureDrawn;
+    return getFinalImage(selection);
   }
 
   const ignore = () => {};
 
-  function upload() {
-    const image = finishedImage();
+  async function upload() {
+    const image = await finishedImage();
     if (image) window.electronAPI.uploadImage(image).catch(ignore);
   }
 
-  function copy() {
-    const image = finishedImage();
+  async function copy() {
+    const image = await finishedImage();
     if (image) window.electronAPI.copyImage(image).catch(ignore);
   }
 
   async function save() {
-    const image = finishedImage();
+    const image = await finishedImage();
     if (!image) return;
     try {
       await window.electronAPI.saveImage(image);
@@ -913,7 +995,7 @@
     });
   }
 
-  window.electronAPI.onScreenshot(onCapture);
+  window.electronAPI.onScreenshot(onCapture, onCaptureStart);
   window.electronAPI.overlayReady().catch(ignore);
 
   overlayCanvas.addEventListener('pointerdown', onPointerDown);

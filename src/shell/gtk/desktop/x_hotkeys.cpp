@@ -27,6 +27,17 @@ unsigned x_modifiers(unsigned modifiers) {
 
 constexpr unsigned kComparedModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 
+// How long the mouse and the keys stay frozen after a combination's press at most: the capture it
+// starts lets them go as soon as it takes them, and this only ends a freeze nothing let go.
+constexpr guint kFrozenInputLimitMs = 400;
+
+gboolean thaw_input(gpointer display) {
+    XAllowEvents(static_cast<Display*>(display), AsyncPointer, CurrentTime);
+    XAllowEvents(static_cast<Display*>(display), AsyncKeyboard, CurrentTime);
+    XFlush(static_cast<Display*>(display));
+    return G_SOURCE_REMOVE;
+}
+
 class XHotkeys final : public Hotkeys {
 public:
     explicit XHotkeys(EventLoop& loop) : loop_(loop) {}
@@ -100,9 +111,11 @@ private:
 
         // GDK's error trap is a temporary X error handler plus a sync, so a refusal
         // (BadAccess: another client holds the combination) comes back here as a code.
+        // The server freezes the mouse and the keys at the press: what the user does next waits
+        // there, in order, until the capture has a window to take it (or the freeze's limit).
         gdk_x11_display_error_trap_push(gdk_display_);
         for (unsigned variant : variants(modifiers))
-            XGrabKey(display_, keycode, variant, root_, False, GrabModeAsync, GrabModeAsync);
+            XGrabKey(display_, keycode, variant, root_, False, GrabModeSync, GrabModeSync);
         const int error = gdk_x11_display_error_trap_pop(gdk_display_);
         if (error) {
             gdk_x11_display_error_trap_push(gdk_display_);
@@ -133,6 +146,7 @@ private:
                 }
             }
             if (!match) return false;
+            if (pressed) g_timeout_add(kFrozenInputLimitMs, thaw_input, display_);
             if (pressed == match->held) return true;  // auto-repeat of a held combination
             match->held = pressed;
             shortcut = match->shortcut;

@@ -398,6 +398,49 @@ describe('input before the picture', () => {
     });
   }
 
+  // Events carry the time the user made them; the web view may hand a key over before mouse
+  // events made earlier. A Ctrl+C made after the release copies, one made before the press or
+  // in the middle of the drag does not.
+  const keyTimes = [
+    { name: 'after the release, handed over before the drag', keyAfter: 'release', copies: 1 },
+    { name: 'in the middle of the drag, handed over before it', keyAfter: 'press', copies: 0 },
+    { name: 'before the press, handed over before it', keyAfter: null, copies: 0 },
+  ];
+  for (const { name, keyAfter, copies } of keyTimes) {
+    it(`Ctrl+C made ${name} ${copies ? 'copies the dragged region' : 'does nothing'}`, async (t) => {
+      const { page, host } = await showCapture(t);
+      await page.evaluate((made) => {
+        const canvas = document.getElementById('overlayCanvas');
+        // Made (and so timed) in the user's order, a few milliseconds apart, handed over with the
+        // key first.
+        const apart = () => { const start = performance.now(); while (performance.now() - start < 3); };
+        const pointer = (type, [x, y]) => {
+          apart();
+          return new PointerEvent(type,
+            { clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, isPrimary: true, bubbles: true });
+        };
+        const events = [];
+        const key = () => { apart(); return new KeyboardEvent('keydown', { key: 'c', ctrlKey: true, bubbles: true }); };
+        if (made === null) events.push(key());
+        events.push(pointer('pointerdown', [100, 100]));
+        if (made === 'press') events.push(key());
+        events.push(pointer('pointermove', [300, 250]), pointer('pointerup', [300, 250]));
+        if (made === 'release') events.push(key());
+        const keyEvent = events.find((event) => event instanceof KeyboardEvent);
+        document.dispatchEvent(keyEvent);
+        for (const event of events) if (event !== keyEvent) canvas.dispatchEvent(event);
+      }, keyAfter);
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      const calls = await host.calls('copy_image');
+      assert.equal(calls.length, copies);
+      if (copies) {
+        const image = decodeDataUrl(calls[0].args.dataUrl);
+        assert.deepEqual({ ...originOf(pixelAt(image, 0, 0)), w: image.width, h: image.height },
+          { x: 100, y: 100, w: 200, h: 150 });
+      }
+    });
+  }
+
   for (const before of [[], ['record'], ['press', 'drag']]) {
     it(`ends the capture on Escape after ${before.join(', ') || 'nothing'}, the picture not yet there`, async (t) => {
       const opened = await loadOverlay(t);

@@ -43,6 +43,11 @@
   const IDLE = Object.freeze({ kind: 'idle' });
   const SELECTED = Object.freeze({ kind: 'selected' });
   let mode = IDLE;
+  // The web view may hand a key over before mouse events that came first. Events carry the time
+  // the user made them: a Ctrl+C with no selection in use is kept with its time, and copies the
+  // selection a release made before it completes.
+  let copyAskedAt = null;
+  let pointerTime = 0; // the time of the pointer event being handled
 
   const state = {
     selection: null,
@@ -224,6 +229,7 @@
 
   function resetState() {
     mode = IDLE;
+    copyAskedAt = null;
     state.selection = null;
     state.currentTool = null;
     state.annotations = [];
@@ -383,8 +389,11 @@
 
   function finishSelecting() {
     const s = state.selection;
+    const copyAsked = copyAskedAt !== null && copyAskedAt >= pointerTime;
+    copyAskedAt = null;
     if (s && isLargeEnough(s)) {
       refreshSelection();
+      if (copyAsked) copy();
       return SELECTED;
     }
     state.selection = null;
@@ -410,6 +419,7 @@
   }
 
   function selectingFrom(x, y) {
+    if (copyAskedAt !== null && copyAskedAt < pointerTime) copyAskedAt = null; // asked before this drag
     return { kind: 'selecting', startX: x, startY: y };
   }
 
@@ -504,6 +514,7 @@
 
   function onPointerDown(event) {
     startFromInput();
+    pointerTime = event.timeStamp;
     if (isLeftButton(event)) dispatch('press', event.clientX, event.clientY);
   }
 
@@ -526,6 +537,7 @@
 
   function onPointerUp(event) {
     startFromInput();
+    pointerTime = event.timeStamp;
     if (isLeftButton(event)) dispatch('release', event.clientX, event.clientY);
   }
 
@@ -857,7 +869,10 @@
       cancel();
     }
     if (event.ctrlKey && event.key === 'z') undo();
-    if (event.ctrlKey && event.key === 'c' && MODES[mode.kind].selectionInUse && !state.textInput) copy();
+    if (event.ctrlKey && event.key === 'c' && !state.textInput) {
+      if (MODES[mode.kind].selectionInUse) copy();
+      else copyAskedAt = event.timeStamp;
+    }
   }
 
   // ---- frosted panels ----

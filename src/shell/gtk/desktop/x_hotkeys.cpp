@@ -8,6 +8,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "shell/gtk/frozen_input.hpp"
 #include "shell/keys/key_names.hpp"
 #include "shell/run_on_main_thread.hpp"
 
@@ -26,17 +27,6 @@ unsigned x_modifiers(unsigned modifiers) {
 }
 
 constexpr unsigned kComparedModifiers = ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
-
-// How long the mouse and the keys stay frozen after a combination's press at most: the capture it
-// starts lets them go as soon as it takes them, and this only ends a freeze nothing let go.
-constexpr guint kFrozenInputLimitMs = 400;
-
-gboolean thaw_input(gpointer display) {
-    XAllowEvents(static_cast<Display*>(display), AsyncPointer, CurrentTime);
-    XAllowEvents(static_cast<Display*>(display), AsyncKeyboard, CurrentTime);
-    XFlush(static_cast<Display*>(display));
-    return G_SOURCE_REMOVE;
-}
 
 class XHotkeys final : public Hotkeys {
 public:
@@ -146,7 +136,7 @@ private:
                 }
             }
             if (!match) return false;
-            if (pressed) g_timeout_add(kFrozenInputLimitMs, thaw_input, display_);
+            if (pressed) gtk::limit_frozen_input(display_);
             if (pressed == match->held) return true;  // auto-repeat of a held combination
             match->held = pressed;
             shortcut = match->shortcut;

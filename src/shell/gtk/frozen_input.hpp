@@ -9,10 +9,17 @@ namespace vistrel::shell::gtk {
 // this only ends a freeze nothing let go (a trigger turned away, a capture that failed).
 inline constexpr guint kFrozenInputLimitMs = 400;
 
+// Whether freeze_input's grabs are held (main thread only). A hotkey's own grab is not let go:
+// the key's release must still reach the hotkey.
+inline bool frozen_by_grabs = false;
+
 // Lets frozen input go on, to whatever window takes it now; nothing when none is frozen.
 inline void release_frozen_input(Display* display) {
-    XUngrabPointer(display, CurrentTime);
-    XUngrabKeyboard(display, CurrentTime);
+    if (frozen_by_grabs) {
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        frozen_by_grabs = false;
+    }
     XAllowEvents(display, AsyncPointer, CurrentTime);
     XAllowEvents(display, AsyncKeyboard, CurrentTime);
     XFlush(display);
@@ -39,6 +46,7 @@ inline void freeze_input() {
                  GrabModeSync, None, None, CurrentTime);
     XGrabKeyboard(display, root, False, GrabModeSync, GrabModeSync, CurrentTime);
     XSync(display, False);
+    frozen_by_grabs = true;
     limit_frozen_input(display);
 }
 

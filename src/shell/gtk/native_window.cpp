@@ -62,6 +62,9 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
     g_signal_connect(window_, "key-release-event", G_CALLBACK(&NativeWindow::on_key), this);
 
     gtk_widget_realize(window_);
+    // Every pointer movement reaches the page, not only the last one of each frame: a stroke
+    // drawn at a mouse's rate keeps its shape.
+    gdk_window_set_event_compression(gtk_widget_get_window(window_), FALSE);
     if (!options.minimizable || !options.maximizable) {
         // GDK_FUNC_ALL plus a function removes that function.
         int functions = GDK_FUNC_ALL;

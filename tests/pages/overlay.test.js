@@ -633,6 +633,21 @@ describe('capture display', () => {
 // ---- selection ----
 
 describe('selection', () => {
+  // The web view may merge away the last move before a release; the release's own position ends
+  // the selection there.
+  it('ends a selection where the release is, the move there merged away', async (t) => {
+    const { page, host } = await showCapture(t);
+    await page.evaluate(() => {
+      const canvas = document.getElementById('overlayCanvas');
+      const pointer = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type,
+        { clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, isPrimary: true, bubbles: true }));
+      pointer('pointerdown', 100, 100);
+      pointer('pointermove', 200, 160);
+      pointer('pointerup', 300, 250);
+    });
+    assert.deepEqual(await selectionOf(page, host), { x: 100, y: 100, w: 200, h: 150 });
+  });
+
   const dragCases = [
     { name: 'a click without movement', from: [100, 100], to: null, expected: null },
     { name: 'a 5 by 5 drag', from: [100, 100], to: [105, 105], expected: { x: 100, y: 100, w: 5, h: 5 } },

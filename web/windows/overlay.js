@@ -481,7 +481,14 @@
   // next release on the canvas.
   const MODES = {
     idle: { press: (_, x, y) => selectingFrom(x, y) },
-    selecting: { move: dragSelection, release: finishSelecting },
+    // The release's own position counts too: the web view may merge away the move before it.
+    selecting: {
+      move: dragSelection,
+      release: (selecting, x, y) => {
+        if (state.selection || x !== selecting.startX || y !== selecting.startY) dragSelection(selecting, x, y);
+        return finishSelecting();
+      },
+    },
     selected: {
       selectionInUse: true,
       press: (_, x, y) => (state.currentTool ? startDrawing(x, y) : pressSelection(x, y)),

@@ -441,6 +441,14 @@ describe('input before the picture', () => {
     });
   }
 
+  it('puts the dim up when its window is given the focus, before the record', async (t) => {
+    const { page } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '1');
+    assert.deepEqual(await canvasPixels(page, 'overlayCanvas', { x: 400, y: 300, w: 1, h: 1 }), [0, 0, 0, 115]);
+  });
+
   for (const before of [[], ['record'], ['press', 'drag']]) {
     it(`ends the capture on Escape after ${before.join(', ') || 'nothing'}, the picture not yet there`, async (t) => {
       const opened = await loadOverlay(t);

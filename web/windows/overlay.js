@@ -570,6 +570,9 @@
     } else {
       for (const other of toolButtons) other.classList.remove('active');
       state.currentTool = tool;
+      // The layer's pixels are made now rather than at the stroke's first move, which would take
+      // long enough on a large screen for the web view to merge the moves behind it.
+      annotationLayer();
       button.classList.add('active');
       overlayCanvas.style.cursor = TOOLS[tool].cursor;
       if (!TOOLS[tool].showsBrush) hideBrushCursor();
@@ -1020,6 +1023,9 @@
   window.electronAPI.onScreenshot(onCapture, onCaptureStart);
   window.electronAPI.overlayReady().catch(ignore);
 
+  // The window is given the focus only with a capture shown beneath it: the dim goes up at once,
+  // before the record comes.
+  window.addEventListener('focus', startFromInput);
   overlayCanvas.addEventListener('pointerdown', onPointerDown);
   overlayCanvas.addEventListener('pointermove', onPointerMove);
   overlayCanvas.addEventListener('pointerup', onPointerUp);

@@ -10,9 +10,22 @@
   // overlay_ready goes out only after every screenshot listener is confirmed.
   let screenshotListenersReady = Promise.resolve();
 
-  function onScreenshot(callback) {
+  function recordOf(meta) {
+    return {
+      width: meta.width,
+      height: meta.height,
+      scaleFactor: meta.scale_factor,
+      safeBottom: meta.safe_bottom,
+      safeTop: meta.safe_top,
+    };
+  }
+
+  // `onStart`, when given, gets the record without its bytes as soon as the meta arrives, before
+  // the fetch: the window may already take input over the capture shown beneath the page.
+  function onScreenshot(callback, onStart) {
     const registration = listen('screenshot-meta', async (event) => {
       const meta = event.payload;
+      if (onStart) onStart(recordOf(meta));
       let buffer;
       try {
         buffer = await invoke('get_screenshot_data');
@@ -20,14 +33,7 @@
         console.error('Erro ao buscar screenshot:', error);
         return;
       }
-      callback({
-        buffer,
-        width: meta.width,
-        height: meta.height,
-        scaleFactor: meta.scale_factor,
-        safeBottom: meta.safe_bottom,
-        safeTop: meta.safe_top,
-      });
+      callback({ buffer, ...recordOf(meta) });
     });
     const earlier = screenshotListenersReady;
     screenshotListenersReady = Promise.all([earlier, registration]);

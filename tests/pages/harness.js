@@ -30,7 +30,8 @@
 //   const pages = pagesUnderTest();
 //   const { page, host, close } = await pages.open('/windows/overlay.html', { viewport });
 // An answer is { value } (resolves), { error } (rejects with that value) or { bytes }
-// (resolves with an ArrayBuffer). Commands without an answer resolve null.
+// (resolves with an ArrayBuffer). Commands without an answer resolve null. The answer { held: true }
+// keeps every call of that command waiting until host.release(name, answer) answers them all.
 const crypto = require('node:crypto');
 const fs = require('node:fs');
 const http = require('node:http');
@@ -141,9 +142,17 @@ function launchBrowser() {
 function installHostStub({ answers, holdListen }) {
   const listeners = {};
   const heldRegistrations = [];
+  const held = [];
   const stub = {
     calls: [],
     answers,
+    release(name, answer) {
+      stub.answers[name] = answer;
+      for (const call of held.filter((waiting) => waiting.name === name)) {
+        held.splice(held.indexOf(call), 1);
+        call.settle(answerFor(name));
+      }
+    },
     emit(name, payload) {
       const handlers = listeners[name] || [];
       for (const handler of handlers) handler({ event: name, id: 0, payload });
@@ -156,6 +165,7 @@ function installHostStub({ answers, holdListen }) {
   function answerFor(name) {
     const answer = stub.answers[name];
     if (!answer) return Promise.resolve(null);
+    if (answer.held) return new Promise((settle) => held.push({ name, settle }));
     if ('error' in answer) return Promise.reject(answer.error);
     if ('bytes' in answer) {
       const binary = atob(answer.bytes);
@@ -220,6 +230,8 @@ async function openPage(browser, server, pagePath, options = {}) {
     }, [name, encodeAnswers({ [name]: answer })[name]]),
     emit: (name, payload) => page.evaluate(([event, data]) => window.__hostStub.emit(event, data), [name, payload]),
     confirmListens: () => page.evaluate(() => window.__hostStub.confirmListens()),
+    release: (name, answer) => page.evaluate(([command, encoded]) => window.__hostStub.release(command, encoded),
+      [name, encodeAnswers({ [name]: answer })[name]]),
   };
   if (beforeLoad) await beforeLoad(page);
   await page.goto(`${server.url}${pagePath}`);

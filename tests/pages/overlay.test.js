@@ -303,7 +303,9 @@ describe('bridge', () => {
     assert.deepEqual(names, ['listen:screenshot-meta', 'overlay_ready']);
   });
 
-  it('writes the console line for a failed image fetch and leaves the page transparent', async (t) => {
+  // The dim is up from the record on; without its picture the page never asks to be shown, and
+  // Escape still ends the capture.
+  it('writes the console line for a failed image fetch and does not ask to be shown', async (t) => {
     const { page, host } = await loadOverlay(t);
     await waitForCall(page, 'overlay_ready');
     await host.answer('get_screenshot_data', { error: "Sem screenshot para janela 'overlay-0'" });
@@ -311,7 +313,8 @@ describe('bridge', () => {
     await host.emit('screenshot-meta', screenshotMeta());
     assert.equal((await line).text(), "Erro ao buscar screenshot: Sem screenshot para janela 'overlay-0'");
     assert.equal(await countCalls(host, 'show_overlay'), 0);
-    assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '0');
+    await page.keyboard.press('Escape');
+    await waitForCall(page, 'selection_cancel');
   });
 
   it('fetches once per registered callback and builds the record from the payload', async (t) => {
@@ -340,6 +343,122 @@ describe('bridge', () => {
       safeBottomUndefined: true,
     });
   });
+});
+
+// ---- input before the picture ----
+
+// The window takes the mouse and the keys as soon as the capture is on the screen beneath the
+// page, before its record comes and long before its picture is decoded.
+describe('input before the picture', () => {
+  const SELECTED = { x: 100, y: 100, w: 200, h: 150 };
+  const steps = {
+    record: ({ host }) => host.emit('screenshot-meta', screenshotMeta()),
+    picture: ({ host }) => host.release('get_screenshot_data', { bytes: capturePng(800, 600) }),
+    press: async ({ page }) => { await page.mouse.move(...SEL_FROM); await page.mouse.down(); },
+    drag: ({ page }) => page.mouse.move(...SEL_TO, { steps: 3 }),
+    release: ({ page }) => page.mouse.up(),
+    copy: ({ page }) => page.keyboard.press('Control+c'),
+  };
+  const orders = [
+    { name: 'a drag and Ctrl+C before the record', order: ['press', 'drag', 'release', 'copy', 'record', 'picture'] },
+    { name: 'a drag and Ctrl+C between the record and its picture',
+      order: ['record', 'press', 'drag', 'release', 'copy', 'picture'] },
+    { name: 'a drag begun before the record and ended after it',
+      order: ['press', 'drag', 'record', 'drag', 'release', 'picture', 'copy'] },
+    { name: 'a drag begun before the record, Ctrl+C before the picture',
+      order: ['press', 'record', 'drag', 'release', 'copy', 'picture'] },
+  ];
+  for (const { name, order } of orders) {
+    it(`copies exactly the region of ${name}`, async (t) => {
+      const opened = await loadOverlay(t);
+      await waitForCall(opened.page, 'overlay_ready');
+      await opened.host.answer('get_screenshot_data', { held: true });
+      for (const [index, step] of order.entries()) {
+        await steps[step](opened);
+        if (step === 'release') {
+          // Bright inside, dim around it, with no picture drawn yet.
+          assert.equal(await opened.page.evaluate(() => getComputedStyle(document.body).opacity), '1');
+          assert.deepEqual(await canvasPixels(opened.page, 'overlayCanvas', { x: 200, y: 180, w: 1, h: 1 }), [0, 0, 0, 0]);
+          assert.deepEqual(await canvasPixels(opened.page, 'overlayCanvas', { x: 50, y: 50, w: 1, h: 1 }), [0, 0, 0, 115]);
+          const { shown, text } = await label(opened.page);
+          assert.deepEqual({ shown, text }, { shown: true, text: '200 x 150' });
+        }
+        // The page asks to be shown only once its picture is drawn.
+        if (!order.slice(index + 1).includes('picture')) continue;
+        assert.equal(await countCalls(opened.host, 'show_overlay'), 0, step);
+      }
+      await waitForCall(opened.page, 'copy_image');
+      await waitForCall(opened.page, 'show_overlay');
+      const calls = await opened.host.calls('copy_image');
+      assert.equal(calls.length, 1);
+      const image = decodeDataUrl(calls[0].args.dataUrl);
+      assert.deepEqual({ ...originOf(pixelAt(image, 0, 0)), w: image.width, h: image.height }, SELECTED);
+      assert.deepEqual(pixelAt(image, image.width - 1, image.height - 1),
+        fixturePixel(SELECTED.x + SELECTED.w - 1, SELECTED.y + SELECTED.h - 1));
+    });
+  }
+
+  // Events carry the time the user made them; the web view may hand a key over before mouse
+  // events made earlier. A Ctrl+C made after the release copies, one made before the press or
+  // in the middle of the drag does not.
+  const keyTimes = [
+    { name: 'after the release, handed over before the drag', keyAfter: 'release', copies: 1 },
+    { name: 'in the middle of the drag, handed over before it', keyAfter: 'press', copies: 0 },
+    { name: 'before the press, handed over before it', keyAfter: null, copies: 0 },
+  ];
+  for (const { name, keyAfter, copies } of keyTimes) {
+    it(`Ctrl+C made ${name} ${copies ? 'copies the dragged region' : 'does nothing'}`, async (t) => {
+      const { page, host } = await showCapture(t);
+      await page.evaluate((made) => {
+        const canvas = document.getElementById('overlayCanvas');
+        // Made (and so timed) in the user's order, a few milliseconds apart, handed over with the
+        // key first.
+        const apart = () => { const start = performance.now(); while (performance.now() - start < 3); };
+        const pointer = (type, [x, y]) => {
+          apart();
+          return new PointerEvent(type,
+            { clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, isPrimary: true, bubbles: true });
+        };
+        const events = [];
+        const key = () => { apart(); return new KeyboardEvent('keydown', { key: 'c', ctrlKey: true, bubbles: true }); };
+        if (made === null) events.push(key());
+        events.push(pointer('pointerdown', [100, 100]));
+        if (made === 'press') events.push(key());
+        events.push(pointer('pointermove', [300, 250]), pointer('pointerup', [300, 250]));
+        if (made === 'release') events.push(key());
+        const keyEvent = events.find((event) => event instanceof KeyboardEvent);
+        document.dispatchEvent(keyEvent);
+        for (const event of events) if (event !== keyEvent) canvas.dispatchEvent(event);
+      }, keyAfter);
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+      const calls = await host.calls('copy_image');
+      assert.equal(calls.length, copies);
+      if (copies) {
+        const image = decodeDataUrl(calls[0].args.dataUrl);
+        assert.deepEqual({ ...originOf(pixelAt(image, 0, 0)), w: image.width, h: image.height },
+          { x: 100, y: 100, w: 200, h: 150 });
+      }
+    });
+  }
+
+  it('puts the dim up when its window is given the focus, before the record', async (t) => {
+    const { page } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '1');
+    assert.deepEqual(await canvasPixels(page, 'overlayCanvas', { x: 400, y: 300, w: 1, h: 1 }), [0, 0, 0, 115]);
+  });
+
+  for (const before of [[], ['record'], ['press', 'drag']]) {
+    it(`ends the capture on Escape after ${before.join(', ') || 'nothing'}, the picture not yet there`, async (t) => {
+      const opened = await loadOverlay(t);
+      await waitForCall(opened.page, 'overlay_ready');
+      await opened.host.answer('get_screenshot_data', { held: true });
+      for (const step of before) await steps[step](opened);
+      await opened.page.keyboard.press('Escape');
+      await waitForCall(opened.page, 'selection_cancel');
+    });
+  }
 });
 
 // ---- capture display ----
@@ -522,6 +641,21 @@ describe('capture display', () => {
 // ---- selection ----
 
 describe('selection', () => {
+  // The web view may merge away the last move before a release; the release's own position ends
+  // the selection there.
+  it('ends a selection where the release is, the move there merged away', async (t) => {
+    const { page, host } = await showCapture(t);
+    await page.evaluate(() => {
+      const canvas = document.getElementById('overlayCanvas');
+      const pointer = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type,
+        { clientX: x, clientY: y, button: 0, buttons: type === 'pointerup' ? 0 : 1, isPrimary: true, bubbles: true }));
+      pointer('pointerdown', 100, 100);
+      pointer('pointermove', 200, 160);
+      pointer('pointerup', 300, 250);
+    });
+    assert.deepEqual(await selectionOf(page, host), { x: 100, y: 100, w: 200, h: 150 });
+  });
+
   const dragCases = [
     { name: 'a click without movement', from: [100, 100], to: null, expected: null },
     { name: 'a 5 by 5 drag', from: [100, 100], to: [105, 105], expected: { x: 100, y: 100, w: 5, h: 5 } },
@@ -790,6 +924,26 @@ describe('selection', () => {
 // ---- drawing ----
 
 describe('drawing', () => {
+  // The engine hands over one move for all the positions the pointer passed while the page was
+  // busy; the pen goes through each of them, while the stroke is drawn and once it is done.
+  it('draws a pen stroke through every position merged into one move', async (t) => {
+    const { page } = await showSelection(t);
+    await page.click('#toolPen');
+    await page.mouse.move(120, 120);
+    await page.mouse.down();
+    await page.evaluate(() => {
+      const at = (x, y, more = {}) => new PointerEvent('pointermove',
+        { clientX: x, clientY: y, buttons: 1, pointerType: 'mouse', isPrimary: true, bubbles: true, ...more });
+      const merged = [at(280, 120), at(280, 230), at(120, 230)];
+      document.getElementById('overlayCanvas').dispatchEvent(at(120, 230, { coalescedEvents: merged }));
+    });
+    const corners = [[200, 120], [280, 175], [200, 230]];
+    for (const [x, y] of corners) assert.deepEqual(await annotationPixel(page, x, y), RED, `at ${x},${y} while drawn`);
+    await page.mouse.up();
+    for (const [x, y] of corners) assert.deepEqual(await annotationPixel(page, x, y), RED, `at ${x},${y} once done`);
+    assert.deepEqual(await annotationPixel(page, 200, 175), [0, 0, 0, 0]);
+  });
+
   it('toggles tools with their cursors and the brush outline', async (t) => {
     const { page } = await showSelection(t);
     const active = () => page.$$eval('.tool-btn.active', (els) => els.map((el) => el.id));

@@ -45,6 +45,11 @@
   const IDLE = Object.freeze({ kind: 'idle' });
   const SELECTED = Object.freeze({ kind: 'selected' });
   let mode = IDLE;
+  // The web view may hand a key over before mouse events that came first. Events carry the time
+  // the user made them: a Ctrl+C with no selection in use is kept with its time, and copies the
+  // selection a release made before it completes.
+  let copyAskedAt = null;
+  let pointerTime = 0; // the time of the pointer event being handled
 
   const state = {
     selection: null,
@@ -113,42 +118,91 @@
     return window.devicePixelRatio || 1;
   }
 
-  async function onCapture(record) {
-    resetState();
-    let bitmap;
-    try {
-      bitmap = await createImageBitmap(new Blob([record.buffer], { type: 'image/png' }));
-    } catch (error) {
-      // An invisible, click-through page would leave the capture running with no way out.
-      console.error('Erro ao decodificar screenshot:', error);
-      window.electronAPI.selectionCancel();
-      return;
-    }
-    dpr = captureScale(record);
-    if (record.safeBottom != null) safeBottom = record.safeBottom / dpr;
-    if (record.safeTop != null) safeTop = record.safeTop / dpr;
+  // The window takes the mouse and the keys as soon as the capture is on the screen beneath
+  // the page, before its record comes and long before its picture is decoded. The page answers
+  // from then on: the dim and the selection need no picture, since the capture shows through
+  // the page's transparent parts; only the output waits for it.
+  let captureCount = 0; // counts captures, so that a picture decoded for an earlier one is dropped
+  let capturing = false; // the page holds a capture, begun by a record or by input before it
+  let awaitingRecord = false; // begun by input: the record that comes carries on with it
+  let pictureDrawn = null; // resolves once this capture's picture is in screenshotCanvas
+  let pictureIsDrawn = () => {};
 
-    const width = record.width / dpr;
-    const height = record.height / dpr;
+  function newPicture() {
+    pictureDrawn = new Promise((resolve) => { pictureIsDrawn = resolve; });
+  }
+
+  // Lays the layers out for a page of width by height and shows the dim over it.
+  function layOut(width, height) {
     const backingWidth = Math.round(width * dpr);
     const backingHeight = Math.round(height * dpr);
     for (const canvas of canvases) {
       canvas.style.width = `${width}px`;
       canvas.style.height = `${height}px`;
     }
-    for (const canvas of [screenshotCanvas, overlayCanvas]) {
-      canvas.width = backingWidth;
-      canvas.height = backingHeight;
-      canvas.getContext('2d').scale(dpr, dpr);
-    }
+    overlayCanvas.width = backingWidth;
+    overlayCanvas.height = backingHeight;
+    overlayCtx.scale(dpr, dpr);
     overlayMarks = undefined;
     layerWidth = backingWidth;
     layerHeight = backingHeight;
     releaseCanvas(annotationCanvas);
-    screenshotCtx.drawImage(bitmap, 0, 0, width, height);
-    bitmap.close();
+    if (state.annotations.length > 0) redrawAnnotations();
     drawOverlay();
     document.body.style.opacity = '1';
+  }
+
+  // Input before any record: the window is the monitor's size.
+  function startFromInput() {
+    if (capturing) return;
+    captureCount++;
+    capturing = true;
+    awaitingRecord = true;
+    newPicture();
+    dpr = window.devicePixelRatio || 1;
+    layOut(window.innerWidth, window.innerHeight);
+  }
+
+  function onCaptureStart(record) {
+    captureCount++;
+    if (awaitingRecord) {
+      awaitingRecord = false; // an output asked for meanwhile waits for this record's picture
+    } else {
+      resetState();
+      newPicture();
+    }
+    capturing = true;
+    dpr = captureScale(record);
+    if (record.safeBottom != null) safeBottom = record.safeBottom / dpr;
+    if (record.safeTop != null) safeTop = record.safeTop / dpr;
+    layOut(record.width / dpr, record.height / dpr);
+  }
+
+  async function onCapture(record) {
+    const capture = captureCount;
+    let bitmap;
+    try {
+      bitmap = await createImageBitmap(new Blob([record.buffer], { type: 'image/png' }));
+    } catch (error) {
+      if (capture !== captureCount) return;
+      // Without its picture the page can give nothing out: the capture ends rather than wait.
+      console.error('Erro ao decodificar screenshot:', error);
+      document.body.style.opacity = '0';
+      window.electronAPI.selectionCancel();
+      return;
+    }
+    if (capture !== captureCount) {
+      bitmap.close();
+      return;
+    }
+    const width = record.width / dpr;
+    const height = record.height / dpr;
+    screenshotCanvas.width = layerWidth;
+    screenshotCanvas.height = layerHeight;
+    screenshotCtx.scale(dpr, dpr);
+    screenshotCtx.drawImage(bitmap, 0, 0, width, height);
+    bitmap.close();
+    pictureIsDrawn();
     window.electronAPI.showOverlay();
     scheduleFrost(width, height);
   }
@@ -177,6 +231,7 @@
 
   function resetState() {
     mode = IDLE;
+    copyAskedAt = null;
     state.selection = null;
     state.currentTool = null;
     state.annotations = [];
@@ -192,6 +247,7 @@
     clearCanvas(overlayCtx);
     overlayMarks = undefined;
     clearFrost();
+    capturing = false;
     document.body.style.opacity = '0';
   }
 
@@ -335,8 +391,11 @@
 
   function finishSelecting() {
     const s = state.selection;
+    const copyAsked = copyAskedAt !== null && copyAskedAt >= pointerTime;
+    copyAskedAt = null;
     if (s && isLargeEnough(s)) {
       refreshSelection();
+      if (copyAsked) copy();
       return SELECTED;
     }
     state.selection = null;
@@ -362,6 +421,7 @@
   }
 
   function selectingFrom(x, y) {
+    if (copyAskedAt !== null && copyAskedAt < pointerTime) copyAskedAt = null; // asked before this drag
     return { kind: 'selecting', startX: x, startY: y };
   }
 
@@ -423,7 +483,14 @@
   // next release on the canvas.
   const MODES = {
     idle: { press: (_, x, y) => selectingFrom(x, y) },
-    selecting: { move: dragSelection, release: finishSelecting },
+    // The release's own position counts too: the web view may merge away the move before it.
+    selecting: {
+      move: dragSelection,
+      release: (selecting, x, y) => {
+        if (state.selection || x !== selecting.startX || y !== selecting.startY) dragSelection(selecting, x, y);
+        return finishSelecting();
+      },
+    },
     selected: {
       selectionInUse: true,
       press: (_, x, y) => (state.currentTool ? startDrawing(x, y) : pressSelection(x, y)),
@@ -436,16 +503,17 @@
     drawing: {
       selectionInUse: true,
       press: (_, x, y) => startDrawing(x, y),
-      move: ({ stroke }, x, y) => continueDrawing(stroke, x, y),
+      move: ({ stroke }, x, y, trail) => continueDrawing(stroke, trail || [{ x, y }]),
       release: ({ stroke }, x, y) => finishDrawing(stroke, x, y),
       interrupt: dropStroke,
     },
   };
 
   // The one place where the mode changes, besides the reset for a new capture.
-  function dispatch(event, x, y) {
+  // A move also gives every position passed through (`trail`); only a stroke uses them.
+  function dispatch(event, x, y, trail) {
     const handler = MODES[mode.kind][event];
-    if (handler) mode = handler(mode, x, y) || mode;
+    if (handler) mode = handler(mode, x, y, trail) || mode;
   }
 
   // ---- pointer input on the overlay canvas ----
@@ -454,14 +522,31 @@
   const isLeftButton = (event) => event.button === 0;
 
   function onPointerDown(event) {
+    startFromInput();
+    pointerTime = event.timeStamp;
     if (isLeftButton(event)) dispatch('press', event.clientX, event.clientY);
   }
 
+  // Every position the pointer passed through since the last event, the last one included: the
+  // engine merges the moves it cannot hand over at once, and a stroke would lose its shape.
+  function positionsOf(event) {
+    const merged = event.getCoalescedEvents ? event.getCoalescedEvents() : [];
+    const positions = merged.map((move) => ({ x: move.clientX, y: move.clientY }));
+    const last = positions.at(-1);
+    if (!last || last.x !== event.clientX || last.y !== event.clientY) {
+      positions.push({ x: event.clientX, y: event.clientY });
+    }
+    return positions;
+  }
+
   function onPointerMove(event) {
-    dispatch('move', event.clientX, event.clientY);
+    startFromInput();
+    dispatch('move', event.clientX, event.clientY, positionsOf(event));
   }
 
   function onPointerUp(event) {
+    startFromInput();
+    pointerTime = event.timeStamp;
     if (isLeftButton(event)) dispatch('release', event.clientX, event.clientY);
   }
 
@@ -487,6 +572,9 @@
     } else {
       for (const other of toolButtons) other.classList.remove('active');
       state.currentTool = tool;
+      // The layer's pixels are made now rather than at the stroke's first move, which would take
+      // long enough on a large screen for the web view to merge the moves behind it.
+      annotationLayer();
       button.classList.add('active');
       overlayCanvas.style.cursor = TOOLS[tool].cursor;
       if (!TOOLS[tool].showsBrush) hideBrushCursor();
@@ -546,6 +634,9 @@
       begin: (x, y) => ({ ...strokeFrom(x, y), path: [{ x, y }] }),
       update: (stroke, x, y) => stroke.path.push({ x, y }),
       draw: (ctx, record) => strokeThrough(ctx, record.path),
+      // A pen stroke only grows: its new part is drawn over the layer as it is, where redrawing
+      // the whole layer at every move would fall behind the mouse on a large screen.
+      grows: true,
     },
     arrow: {
       ...SHAPE_TOOL,
@@ -583,15 +674,25 @@
     return stroke && { kind: 'drawing', stroke };
   }
 
-  function continueDrawing(stroke, x, y) {
+  function continueDrawing(stroke, positions) {
+    const { x, y } = positions.at(-1);
     updateBrushCursor(x, y);
+    const tool = TOOLS[state.currentTool];
+    if (tool.grows) {
+      const from = stroke.path.at(-1);
+      for (const position of positions) tool.update(stroke, position.x, position.y);
+      const layer = annotationLayer();
+      setInk(layer, state.color, state.lineWidth);
+      strokeThrough(layer, [from, ...positions]);
+      return;
+    }
     const scratch = document.createElement('canvas');
     scratch.width = layerWidth;
     scratch.height = layerHeight;
     const ctx = scratch.getContext('2d');
     ctx.scale(dpr, dpr);
     redrawAnnotationsTo(ctx);
-    TOOLS[state.currentTool].update(stroke, x, y);
+    for (const position of positions) tool.update(stroke, position.x, position.y);
     drawRecord(ctx, strokeRecord(stroke, x, y));
 
     const layer = annotationLayer();
@@ -747,8 +848,7 @@
     redrawAnnotations();
   }
 
-  function getFinalImage() {
-    const s = state.selection;
+  function getFinalImage(s) {
     if (!s) return null;
     const px = Math.round(s.x * dpr);
     const py = Math.round(s.y * dpr);
@@ -767,25 +867,29 @@
     return image;
   }
 
-  function finishedImage() {
+  // The image as it is when asked for, made once the picture is there: a copy asked for right
+  // after the first drag waits for the decoding rather than being lost.
+  async function finishedImage() {
     if (state.textInput) commitText();
-    return getFinalImage();
+    const selection = state.selection;
+    await pictureDrawn;
+    return getFinalImage(selection);
   }
 
   const ignore = () => {};
 
-  function upload() {
-    const image = finishedImage();
+  async function upload() {
+    const image = await finishedImage();
     if (image) window.electronAPI.uploadImage(image).catch(ignore);
   }
 
-  function copy() {
-    const image = finishedImage();
+  async function copy() {
+    const image = await finishedImage();
     if (image) window.electronAPI.copyImage(image).catch(ignore);
   }
 
   async function save() {
-    const image = finishedImage();
+    const image = await finishedImage();
     if (!image) return;
     try {
       await window.electronAPI.saveImage(image);
@@ -804,7 +908,10 @@
       cancel();
     }
     if (event.ctrlKey && event.key === 'z') undo();
-    if (event.ctrlKey && event.key === 'c' && MODES[mode.kind].selectionInUse && !state.textInput) copy();
+    if (event.ctrlKey && event.key === 'c' && !state.textInput) {
+      if (MODES[mode.kind].selectionInUse) copy();
+      else copyAskedAt = event.timeStamp;
+    }
   }
 
   // ---- frosted panels ----
@@ -942,9 +1049,12 @@
     });
   }
 
-  window.electronAPI.onScreenshot(onCapture);
+  window.electronAPI.onScreenshot(onCapture, onCaptureStart);
   window.electronAPI.overlayReady().catch(ignore);
 
+  // The window is given the focus only with a capture shown beneath it: the dim goes up at once,
+  // before the record comes.
+  window.addEventListener('focus', startFromInput);
   overlayCanvas.addEventListener('pointerdown', onPointerDown);
   overlayCanvas.addEventListener('pointermove', onPointerMove);
   overlayCanvas.addEventListener('pointerup', onPointerUp);

@@ -76,6 +76,9 @@ NativeWindow::NativeWindow(const WindowOptions& options, WebKitWebView* view, Na
 
     gtk_widget_realize(window_);
     if (unmanaged_) gdk_window_set_override_redirect(gtk_widget_get_window(window_), TRUE);
+    // Every pointer movement reaches the page, not only the last one of each frame: a stroke
+    // drawn at a mouse's rate keeps its shape.
+    gdk_window_set_event_compression(gtk_widget_get_window(window_), FALSE);
     if (!options.minimizable || !options.maximizable) {
         // GDK_FUNC_ALL plus a function removes that function.
         int functions = GDK_FUNC_ALL;

@@ -4,6 +4,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "shell/gtk/frozen_input.hpp"
 #include "shell/gtk/outside_destruction.hpp"
 #include "shell/gtk/upload_memory.hpp"
 #include "shell/protocols.hpp"
@@ -159,6 +160,8 @@ Result<RgbaPixels> GtkWindowSystem::capture_beneath_window(const std::string& la
         if (!window->set_backdrop(**read, dim))
             return fail(fmt::format("o servidor X não pôde desenhar a imagem sob a janela {}", label));
         if (once_shown) once_shown();
+        // Input a trigger froze goes on now, to the window that has just taken it.
+        release_frozen_input(gdk_x11_display_get_xdisplay(display));
         return {};
     });
     if (!shown) return fail(shown.error());

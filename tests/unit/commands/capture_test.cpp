@@ -111,8 +111,11 @@ TEST_F(Capture, FastPathSendsEachPreloadedPageItsOwnMetaAndTouchesNoWindow) {
     EXPECT_FALSE(windows().window("overlay-0")->click_through);
 }
 
-TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPageHasDrawnIt) {
-    preload_and_report_ready();
+// A listening page paints the dim itself, over its capture shown as it is; a loading page's
+// capture is dimmed beneath it until it draws.
+TEST_F(Capture, EachOverlayShowsItsOwnCaptureAndTakesInputBeforeItsPageHasDrawnIt) {
+    preload_on_main();
+    ASSERT_TRUE(report_ready("overlay-0"));
     capture();
 
     const std::pair<std::uint32_t, std::uint32_t> sizes[] = {{64, 48}, {40, 30}};
@@ -122,7 +125,7 @@ TEST_F(Capture, EachReadyOverlayShowsItsOwnCaptureDimmedAndTakesInputBeforeItsPa
         EXPECT_EQ(window->backdrop->width, sizes[i].first);
         EXPECT_EQ(window->backdrop->height, sizes[i].second);
         EXPECT_EQ(window->backdrop->bytes[1], i == 0 ? 0 : 64) << "another monitor's pixels";
-        EXPECT_EQ(window->backdrop_dim, kOverlayDim);
+        EXPECT_EQ(window->backdrop_dim, i == 0 ? 0.0 : kOverlayDim) << i;
         // A click on the shown capture must not reach the desktop, and Escape must reach the page.
         EXPECT_FALSE(window->click_through);
         EXPECT_TRUE(window->focused);

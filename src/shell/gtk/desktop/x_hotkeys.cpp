@@ -8,6 +8,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include "shell/gtk/frozen_input.hpp"
 #include "shell/keys/key_names.hpp"
 #include "shell/run_on_main_thread.hpp"
 
@@ -100,9 +101,11 @@ private:
 
         // GDK's error trap is a temporary X error handler plus a sync, so a refusal
         // (BadAccess: another client holds the combination) comes back here as a code.
+        // The server freezes the mouse and the keys at the press: what the user does next waits
+        // there, in order, until the capture has a window to take it (or the freeze's limit).
         gdk_x11_display_error_trap_push(gdk_display_);
         for (unsigned variant : variants(modifiers))
-            XGrabKey(display_, keycode, variant, root_, False, GrabModeAsync, GrabModeAsync);
+            XGrabKey(display_, keycode, variant, root_, False, GrabModeSync, GrabModeSync);
         const int error = gdk_x11_display_error_trap_pop(gdk_display_);
         if (error) {
             gdk_x11_display_error_trap_push(gdk_display_);
@@ -133,6 +136,7 @@ private:
                 }
             }
             if (!match) return false;
+            if (pressed) gtk::limit_frozen_input(display_);
             if (pressed == match->held) return true;  // auto-repeat of a held combination
             match->held = pressed;
             shortcut = match->shortcut;

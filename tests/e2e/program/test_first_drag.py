@@ -1,0 +1,162 @@
+"""A capture used the moment it is triggered, as a user who drags at once: a drag begun in the same
+command as the hotkey, then Ctrl+C, copies exactly the dragged region, at 1920x1080 and at
+3840x2160; so does a drag begun as soon as a second launch or a tray click has handed the trigger
+over; Escape sent with the trigger ends the capture and the next trigger captures; a pen stroke of
+90 moves in 0.75 s goes through every point it passed.
+
+VISTREL_FIRST_DRAG_RUNS sets how many drags each trigger makes (2 unless set)."""
+import math
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
+
+from lib import fixtures, overlay  # noqa: E402
+from lib.resident import ANY_PATH, PRELOADED, READY, SHOWN, whole_screen  # noqa: E402
+from lib.tray import embedded_icon  # noqa: E402
+from lib.x_session import wait_until  # noqa: E402
+
+RUNS = int(os.environ.get("VISTREL_FIRST_DRAG_RUNS", "2"))
+RED = (0xe9, 0x45, 0x60)  # the drawing colour until another is picked
+
+
+class FirstDrag:
+    """The cases at one screen size, given by a subclass."""
+    size = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.width, cls.height = cls.size
+        cls.x = fixtures.x_session(cls, "%dx%d" % cls.size)
+        cls.x.show_picture(cell=16)
+        cls.panel = cls.x.start_tray()
+        cls.program = fixtures.resident(cls, cls.x, fixtures.user_home(cls))
+        cls.icon = embedded_icon(cls.x, cls.panel, "vistrel")
+        cls.desktop = cls.x.screen_pixels()
+
+    def setUp(self):
+        self.assertTrue(self.program.alive(), self.program.describe())
+        self.program.mark()
+
+    def tearDown(self):
+        # A case that failed may have left its capture open; the next needs the fresh overlay.
+        if overlay.focused_place(self.x) == whole_screen(self.x):
+            self.program.mark()
+            self.x.run("xdotool", "key", "Escape")
+            self.program.wait_for_logs(PRELOADED, READY)
+
+    # ---------------------------------------------------------------- helpers
+
+    def region(self, run):
+        """From (W/4, H/4) to (W/2, H/2), a little wider on each run, so that each copy's size
+        tells it from the one before."""
+        return (self.width // 4, self.height // 4, self.width // 2 + 2 * run, self.height // 2)
+
+    @staticmethod
+    def drag_and_copy(region):
+        """xdotool commands: a drag of `region` at a hand's pace, then Ctrl+C."""
+        left, top, right, bottom = region
+        chain = ["mousemove", str(left), str(top), "mousedown", "1"]
+        for step in (1, 2, 3):
+            chain += ["sleep", "0.02", "mousemove", str(left + (right - left) * step // 3),
+                      str(top + (bottom - top) * step // 3)]
+        return chain + ["mouseup", "1", "key", "ctrl+c"]
+
+    def tray_click(self):
+        return ["mousemove", "--window", self.icon, "8", "8", "click", "1"]
+
+    def expect_copied(self, region, trigger):
+        left, top, right, bottom = region
+        try:
+            copied = overlay.wait_for_clipboard_image(self.x, right - left, bottom - top)
+        except AssertionError as missing:
+            held = overlay.clipboard_targets(self.x)
+            size = overlay.png_size(overlay.clipboard_png(self.x)) if "image/png" in held else None
+            raise AssertionError("%s (%s; the clipboard holds an image of %s)\n%s" % (
+                missing, trigger, size, self.program.describe())) from None
+        self.assertTrue(copied == overlay.crop(self.desktop, self.width, *region),
+                        "%s: the copied image differs from the dragged region of the screen" % trigger)
+        # A copy ends the capture; the next one needs the fresh overlay.
+        self.program.wait_for_logs(PRELOADED, READY)
+
+    # ---------------------------------------------------------------- cases
+
+    def test_a_drag_sent_with_the_hotkey_is_the_region_copied(self):
+        for run in range(RUNS):
+            region = self.region(run)
+            self.program.mark()
+            self.x.run("xdotool", "key", "Print", *self.drag_and_copy(region))
+            self.expect_copied(region, "hotkey, run %d" % run)
+
+    def test_a_drag_begun_as_a_second_launch_ends_is_the_region_copied(self):
+        for run in range(RUNS):
+            region = self.region(run)
+            self.program.mark()
+            launch = self.program.second_launch()
+            self.assertEqual(launch.returncode, 0, launch.stderr)
+            self.x.run("xdotool", *self.drag_and_copy(region))
+            self.expect_copied(region, "second launch, run %d" % run)
+
+    def test_a_drag_sent_with_a_tray_click_is_the_region_copied(self):
+        for run in range(RUNS):
+            region = self.region(run)
+            self.program.mark()
+            self.x.run("xdotool", *self.tray_click(), *self.drag_and_copy(region))
+            self.expect_copied(region, "tray click, run %d" % run)
+
+    def test_escape_sent_with_the_trigger_ends_the_capture_and_the_next_captures(self):
+        self.x.run("xdotool", "key", "Print", "Escape")
+        self.program.wait_for_logs(ANY_PATH, PRELOADED, READY)
+        self.program.mark()
+        region = self.region(RUNS)
+        self.x.run("xdotool", "key", "Print", *self.drag_and_copy(region))
+        self.expect_copied(region, "hotkey after Escape")
+
+    def test_a_pen_stroke_at_a_mouse_rate_goes_through_every_point(self):
+        """90 moves through a circle in 0.75 s, as a 120 Hz mouse sends them: every point of it is
+        drawn, so that the stroke is round rather than a polygon of the frames the page drew."""
+        cx, cy, radius = self.width // 2, self.height // 2, self.height // 6
+        selection = (cx - radius - 60, cy - radius - 60, cx + radius + 60, cy + radius + 60)
+        self.x.run("xdotool", "key", "Print")
+        self.program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, whole_screen(self.x))
+        overlay.drag_select(self.x, *selection)
+        self.x.run("xdotool", "mousemove", str(selection[2] + 30), str(selection[1] + 30), "click", "1")  # the pen
+        points = [(round(cx + radius * math.cos(2 * math.pi * i / 90)), round(cy + radius * math.sin(2 * math.pi * i / 90)))
+                  for i in range(91)]
+        chain = ["mousemove", str(points[0][0]), str(points[0][1]), "mousedown", "1"]
+        for x, y in points[1:]:
+            chain += ["sleep", "0.0083", "mousemove", str(x), str(y)]
+        self.x.run("xdotool", *chain, "mouseup", "1")
+
+        # Between two neighbouring points the circle bulges out from their chord by a few pixels;
+        # a stroke through fewer points cuts inside it. Every arc midpoint must be painted.
+        middles = [(round(cx + radius * math.cos(2 * math.pi * (i + 0.5) / 90)),
+                    round(cy + radius * math.sin(2 * math.pi * (i + 0.5) / 90))) for i in range(90)]
+
+        def unpainted():
+            return [p for p in middles if not is_red(self.x.screen_pixels(p[0], p[1], 1, 1))]
+        try:
+            wait_until(lambda: not unpainted(), "the stroke through every point")
+        except AssertionError:
+            raise AssertionError("not drawn at %s" % unpainted()) from None
+        self.x.run("xdotool", "key", "Escape")
+        self.program.wait_for_logs(PRELOADED, READY)
+
+
+def is_red(pixel):
+    return all(abs(a - b) <= 24 for a, b in zip(pixel[:3], RED))
+
+
+class FullHd(FirstDrag, unittest.TestCase):
+    size = (1920, 1080)
+
+
+class UltraHd(FirstDrag, unittest.TestCase):
+    size = (3840, 2160)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -9,17 +9,8 @@ namespace vistrel::shell::gtk {
 // this only ends a freeze nothing let go (a trigger turned away, a capture that failed).
 inline constexpr guint kFrozenInputLimitMs = 400;
 
-// Whether freeze_input's grabs are held (main thread only). A hotkey's own grab is not let go:
-// the key's release must still reach the hotkey.
-inline bool frozen_by_grabs = false;
-
-// Lets frozen input go on, to whatever window takes it now; nothing when none is frozen.
+// Lets frozen input go on (the hotkey's own grab stays: the key's release must still reach it), to whatever window takes it now; nothing when none is frozen.
 inline void release_frozen_input(Display* display) {
-    if (frozen_by_grabs) {
-        XUngrabPointer(display, CurrentTime);
-        XUngrabKeyboard(display, CurrentTime);
-        frozen_by_grabs = false;
-    }
     XAllowEvents(display, AsyncPointer, CurrentTime);
     XAllowEvents(display, AsyncKeyboard, CurrentTime);
     XFlush(display);
@@ -33,21 +24,6 @@ inline gboolean release_frozen_input_now(gpointer display) {
 // Ends a freeze after the limit, however it began.
 inline void limit_frozen_input(Display* display) {
     g_timeout_add(kFrozenInputLimitMs, release_frozen_input_now, display);
-}
-
-// Freezes the mouse and the keys from now on (the server has taken the freeze when this returns),
-// for a trigger that comes from outside the X server. Nothing without an X display.
-inline void freeze_input() {
-    GdkDisplay* shown = gdk_display_get_default();
-    if (!shown || !GDK_IS_X11_DISPLAY(shown)) return;
-    Display* display = gdk_x11_display_get_xdisplay(shown);
-    const Window root = DefaultRootWindow(display);
-    XGrabPointer(display, root, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeSync,
-                 GrabModeSync, None, None, CurrentTime);
-    XGrabKeyboard(display, root, False, GrabModeSync, GrabModeSync, CurrentTime);
-    XSync(display, False);
-    frozen_by_grabs = true;
-    limit_frozen_input(display);
 }
 
 }  // namespace vistrel::shell::gtk

@@ -125,9 +125,6 @@ void SocketSingleInstance::read_client(int fd) {
         break;  // end of the message, or the peer failed
     }
     auto handover = decode_handover(client.received);
-    // Frozen before the second process ends: what the user does once it has ended waits for the
-    // capture it starts.
-    if (handover) freeze_input();
     if (handover) send(fd, kHandoverAcknowledgement, std::strlen(kHandoverAcknowledgement), MSG_NOSIGNAL);
     drop_client(fd);
     if (handover && callback_) callback_(std::move(handover->first), std::move(handover->second));

@@ -43,6 +43,10 @@
   const IDLE = Object.freeze({ kind: 'idle' });
   const SELECTED = Object.freeze({ kind: 'selected' });
   let mode = IDLE;
+  // When the release that finished the selection was made. The web view may hand a busy page
+  // that release before a key pressed during the drag: such a key finds the selection finished
+  // but was made before it.
+  let selectionFinishedAt = -Infinity;
 
   const state = {
     selection: null,
@@ -460,7 +464,10 @@
   }
 
   function onPointerUp(event) {
-    if (isLeftButton(event)) dispatch('release', event.clientX, event.clientY);
+    if (!isLeftButton(event)) return;
+    const selecting = mode.kind === 'selecting';
+    dispatch('release', event.clientX, event.clientY);
+    if (selecting) selectionFinishedAt = event.timeStamp;
   }
 
   function onWheel(event) {
@@ -775,7 +782,8 @@
       cancel();
     }
     if (event.ctrlKey && event.key === 'z') undo();
-    if (event.ctrlKey && event.key === 'c' && MODES[mode.kind].selectionInUse && !state.textInput) copy();
+    if (event.ctrlKey && event.key === 'c' && MODES[mode.kind].selectionInUse && !state.textInput &&
+        event.timeStamp >= selectionFinishedAt) copy();
   }
 
   // ---- frosted panels ----

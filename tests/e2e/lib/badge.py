@@ -1,7 +1,8 @@
-"""The status badge as the user sees it: its text, read from the screen while it is open.
+"""The status badge as the user sees it: its text, read from the screen.
 
-    texts = badge.watch(session, is_open, (x, y, 160, 40))   # every text it showed, in order
-    badge.showed("Imagem copiada!", texts)
+    watch = badge.Watch(session, (x, y, 160, 40))   # before the action that shows the badge
+    ... the action ...
+    watch.wait_for("Imagem copiada!")                 # the texts read until that one came
 
 The text is read by OCR from the badge's pixels to the right of its icon, so what is checked is
 what the page drew, not what the program meant to send.
@@ -11,7 +12,6 @@ import os
 import re
 import subprocess
 import threading
-import time
 
 from .x_session import WAIT, PixelReader, wait_until
 
@@ -21,43 +21,54 @@ from .x_session import WAIT, PixelReader, wait_until
 TEXT_LEFT = 16 + 16 + 8
 EDGE = 3
 BOX_HEIGHT = 8 + 16 + 8 + 2
-STEADY = 0.05  # seconds a text stays at the least; a fade changes the pixels every frame
 
 
-def watch(session, is_open, place):
-    """Waits for the badge to open, keeps its pixels until it closes, and returns the texts it
-    showed, in order, each once. The pixels are read straight from the X server as often as they
-    can be, beside the slower look whether the badge is still open, so that on a busy machine a
-    text shown for a moment is still seen; only what stayed on screen a while (STEADY) is read,
-    not each step of a fade."""
-    wait_until(is_open, "the badge at %r" % (place,))
-    reader = PixelReader(session)
-    frames, shown_at = [], []  # each new look of the text, and when it was first seen
+class Watch:
+    """Keeps the pixels of the badge's place from its start until `stop`, read straight from the X
+    server as often as they come: a badge lives a second and a half, which on a busy machine may
+    pass before the test looks at it."""
 
-    def keep_frames():
-        while not closed.is_set():
-            frame = text_area(reader.pixels(*place), place[2])
-            if not frames or frames[-1] != frame:
-                frames.append(frame)
-                shown_at.append(time.monotonic())
-            closed.wait(0.002)
-    closed = threading.Event()
-    keeper = threading.Thread(target=keep_frames, daemon=True)
-    keeper.start()
-    try:
-        wait_until(lambda: not is_open(), "the badge at %r to close" % (place,))
-    finally:
-        closed.set()
-        keeper.join()
-        reader.close()
-    ends = shown_at[1:] + [time.monotonic()]
-    steady = [frame for frame, start, end in zip(frames, shown_at, ends) if end - start >= STEADY]
-    texts = []
-    for frame in dict.fromkeys(steady):  # the same pixels read the same: read each once
-        text = read(frame, place[2] - TEXT_LEFT)
-        if text and (not texts or texts[-1] != text):
-            texts.append(text)
-    return texts
+    def __init__(self, session, place):
+        self.place = place
+        self.reader = PixelReader(session)
+        self.frames = []  # each new look of the text area
+        self.stopped = threading.Event()
+        self.keeper = threading.Thread(target=self._keep_frames, daemon=True)
+        self.keeper.start()
+
+    def _keep_frames(self):
+        while not self.stopped.is_set():
+            frame = text_area(self.reader.pixels(*self.place), self.place[2])
+            if not self.frames or self.frames[-1] != frame:
+                self.frames.append(frame)
+            self.stopped.wait(0.002)
+
+    def wait_for(self, text):
+        """Waits until the badge has shown `text`, then stops; returns the texts read, in order."""
+        texts, read_frames = [], set()
+
+        def shown():
+            for frame in list(self.frames):
+                if frame in read_frames:
+                    continue  # the same pixels read the same: read each once
+                read_frames.add(frame)
+                found = read(frame, self.place[2] - TEXT_LEFT)
+                if found and (not texts or texts[-1] != found):
+                    texts.append(found)
+            return showed(text, texts)
+        try:
+            wait_until(shown, "the badge to show %r" % text)
+        except AssertionError as timeout:
+            raise AssertionError("%s; it showed %r" % (timeout, texts)) from None
+        finally:
+            self.stop()
+        return texts
+
+    def stop(self):
+        if not self.stopped.is_set():
+            self.stopped.set()
+            self.keeper.join()
+            self.reader.close()
 
 
 # Every text the badge can show. OCR may drop or add a letter or a stray mark, so a read counts as

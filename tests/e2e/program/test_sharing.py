@@ -8,6 +8,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import badge, fixtures, overlay  # noqa: E402
 from lib.resident import ANY_PATH, REFUSED, start_capture, write_settings  # noqa: E402
+from lib.save_dialog import fill_name_field  # noqa: E402
 from lib.sharing_service import API_KEY  # noqa: E402
 from lib.tray import windows_of_type  # noqa: E402
 from lib.x_session import ButtonWatcher, wait_until  # noqa: E402
@@ -45,6 +46,7 @@ class SharingTest(unittest.TestCase):
         self.home = fixtures.user_home(self)
         write_settings(self.home)  # no first run: no welcome among the notifications
         self.program = fixtures.resident(self, self.session, self.home, self.service.deploy(self.home))
+        self.badge = None  # what the place of the badge showed since the last click
 
     # ---------------------------------------------------------------- helpers
 
@@ -58,6 +60,10 @@ class SharingTest(unittest.TestCase):
 
     def click(self, action):
         self.notifications.mark()
+        if self.badge:
+            self.badge.stop()
+        self.badge = badge.Watch(self.session, BADGE)
+        self.addCleanup(self.badge.stop)
         overlay.click_action(self.session, SELECTION, action)
 
     def windows_at(self, left, top, width, height):
@@ -73,9 +79,9 @@ class SharingTest(unittest.TestCase):
         wait_until(lambda: not self.session.window_exists(self.capture_window), "the capture's overlay to close")
 
     def badge_shows(self, outcome):
-        """The badge comes, shows the text of `outcome` on screen, and goes."""
-        texts = badge.watch(self.session, lambda: self.windows_at(*BADGE), BADGE)
-        self.assertTrue(badge.showed(outcome, texts), "the badge never showed %r: %r" % (outcome, texts))
+        """The badge that the last click brought shows the text of `outcome` on screen, and goes."""
+        self.badge.wait_for(outcome)
+        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
 
     def clipboard_text(self):
         return self.session.run("xclip", "-selection", "clipboard", "-o", check=False)
@@ -87,11 +93,10 @@ class SharingTest(unittest.TestCase):
         return wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG), "the save dialog")[0]
 
     def answer_save_dialog(self, path, replace=False):
-        """Types a full path into the save dialog and accepts it (and the question whether to
+        """Puts a full path into the save dialog and accepts it (and the question whether to
         replace an existing file)."""
         dialog = self.save_dialog()
-        self.session.run("xdotool", "windowfocus", "--sync", dialog, "key", "ctrl+a")
-        self.session.run("xdotool", "type", "--delay", "10", path)
+        fill_name_field(self.session, dialog, path)
         self.session.run("xdotool", "key", "Return")
 
         def dialog_done():

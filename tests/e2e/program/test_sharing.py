@@ -80,7 +80,10 @@ class SharingTest(unittest.TestCase):
 
     def badge_shows(self, outcome):
         """The badge that the last click brought shows the text of `outcome` on screen, and goes."""
-        self.badge.wait_for(outcome)
+        try:
+            self.badge.wait_for(outcome)
+        except AssertionError as missed:  # with the program's account, for a failure seen only on a busy machine
+            raise AssertionError("%s\n%s" % (missed, self.program.describe())) from None
         wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
 
     def clipboard_text(self):

@@ -1289,6 +1289,22 @@ describe('drawing', () => {
     });
   }
 
+  it('Ctrl+C pressed during the drag does nothing, though it reaches the page after the release', async (t) => {
+    // The web view may hand a busy page the release before a key pressed earlier; each event
+    // keeps the time it was made.
+    const { page, host } = await showCapture(t);
+    await drag(page, SEL_FROM, SEL_TO, { release: false });
+    await page.evaluate(([x, y]) => {
+      const key = new KeyboardEvent('keydown', { key: 'c', ctrlKey: true, bubbles: true, cancelable: true });
+      while (performance.now() <= key.timeStamp + 1); // the release is made strictly later
+      document.getElementById('overlayCanvas').dispatchEvent(
+        new PointerEvent('pointerup', { button: 0, clientX: x, clientY: y, bubbles: true }));
+      document.dispatchEvent(key);
+    }, SEL_TO);
+    assert.equal(await countCalls(host, 'copy_image'), 0);
+    assert.notEqual(await copiedImage(page, host), null, 'a Ctrl+C made after the release copies');
+  });
+
   // The other keys with which the web view itself would write the clipboard.
   for (const key of ['Control+x', 'Control+Insert', 'Shift+Delete']) {
     it(`refuses the web view's own clipboard action of ${key}, in a text box too`, async (t) => {

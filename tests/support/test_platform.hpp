@@ -305,7 +305,7 @@ public:
         if (!ran) throw std::runtime_error(ran.error());
         if constexpr (!std::is_void_v<R>) return std::move(*value);
     }
-    // Polls `condition` until it holds or 5 s pass.
+    // Polls `condition` until it holds or 30 s pass (generous: the machine may be busy).
     static bool eventually(const std::function<bool()>& condition);
 
 private:

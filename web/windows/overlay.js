@@ -45,11 +45,13 @@
   const IDLE = Object.freeze({ kind: 'idle' });
   const SELECTED = Object.freeze({ kind: 'selected' });
   let mode = IDLE;
-  // The web view may hand a key over before mouse events that came first. Events carry the time
-  // the user made them: a Ctrl+C with no selection in use is kept with its time, and copies the
-  // selection a release made before it completes.
+  // The web view may hand a key over before mouse events that came first, or after mouse events
+  // that came later. Events carry the time the user made them: a Ctrl+C with no selection in use
+  // is kept with its time, and copies the selection a release made before it completes; a Ctrl+C
+  // made before the release that finished the selection does not copy it.
   let copyAskedAt = null;
   let pointerTime = 0; // the time of the pointer event being handled
+  let selectionFinishedAt = -Infinity;
 
   const state = {
     selection: null,
@@ -547,7 +549,10 @@
   function onPointerUp(event) {
     startFromInput();
     pointerTime = event.timeStamp;
-    if (isLeftButton(event)) dispatch('release', event.clientX, event.clientY);
+    if (!isLeftButton(event)) return;
+    const selecting = mode.kind === 'selecting';
+    dispatch('release', event.clientX, event.clientY);
+    if (selecting) selectionFinishedAt = event.timeStamp;
   }
 
   function onWheel(event) {
@@ -909,8 +914,8 @@
     }
     if (event.ctrlKey && event.key === 'z') undo();
     if (event.ctrlKey && event.key === 'c' && !state.textInput) {
-      if (MODES[mode.kind].selectionInUse) copy();
-      else copyAskedAt = event.timeStamp;
+      if (!MODES[mode.kind].selectionInUse) copyAskedAt = event.timeStamp;
+      else if (event.timeStamp >= selectionFinishedAt) copy();
     }
   }
 

@@ -21,6 +21,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib.program import UserHome  # noqa: E402
 from lib.status_notifier import ITEM, MENU, StatusNotifierHost  # noqa: E402
+from lib.save_dialog import fill_name_field, wait_for_name_field  # noqa: E402
 from lib.tray import embedded_icon, pick_menu_entry, windows_of_type  # noqa: E402
 from lib.x_session import WAIT, XSession, wait_until  # noqa: E402
 
@@ -348,25 +349,29 @@ def case_clipboard(session, home):
 
 # ---------------------------------------------------------------- save dialog
 
-def answer_dialog(session, *keys, typed=None):
+SUGGESTED = "screenshot-1700000000000.png"
+
+
+def answer_dialog(session, *keys, typed=None, holding=SUGGESTED):
+    """Presses `keys` in the save dialog once its name field holds `holding` (None: at once), or
+    `typed` put there."""
     dialog = wait_until(lambda: session.window_ids("--onlyvisible", "--name", "^Salvar Screenshot$"),
                         "the save dialog")[0]
-    session.run("xdotool", "windowfocus", "--sync", dialog)
-    time.sleep(0.5)  # the chooser finishes setting itself up after it is mapped
     if typed is not None:
-        session.run("xdotool", "key", "ctrl+a")
-        session.run("xdotool", "type", "--delay", "20", typed)
-    session.run("xdotool", "key", *keys)
+        fill_name_field(session, dialog, typed)
+    elif holding is not None:
+        wait_for_name_field(session, dialog, holding)
+    session.run("xdotool", "windowfocus", "--sync", dialog, "key", *keys)
 
 
 def case_dialog(session, home):
     saves = session.path("saves")
     probe = Probe(session, cwd=saves)
-    ask = "save Salvar Screenshot|screenshot-1700000000000.png"
+    ask = "save Salvar Screenshot|" + SUGGESTED
 
     probe.send(ask)
     answer_dialog(session, "Return")
-    check(probe.answer() == f"ok path {saves}/screenshot-1700000000000.png", "the suggested name was not answered")
+    check(probe.answer() == f"ok path {saves}/{SUGGESTED}", "the suggested name was not answered")
 
     elsewhere = session.path("outra pasta")
     probe.send(ask)
@@ -387,7 +392,7 @@ def case_dialog(session, home):
                                    if w not in dialog], "the overwrite question")
     session.run("xdotool", "windowfocus", "--sync", question[0])
     session.run("xdotool", "key", "Escape")
-    answer_dialog(session, "Escape")
+    answer_dialog(session, "Escape", holding=None)
     check(probe.answer() == "ok none", "the overwrite question did not keep the file")
 
 

@@ -1,19 +1,23 @@
 """The status badge as the user sees it: its text and its mark, read from the screen while it is open.
 
     place = badge.window(screen_width, screen_height)   # x, y, width, height of its window
-    seen = badge.watch(session, is_open, place)          # every text it showed, with its mark, in order
-    badge.showed("Imagem copiada!", seen)                # with the mark that text goes with
-    seen[-1].frame                                       # the window's pixels when it last showed it
+    watch = badge.Watch(session, place)                  # before the action that shows the badge
+    ... the action ...
+    seen = watch.wait_for("Imagem copiada!")             # every text it showed until that one, with its mark
+    seen[-1].frame                                       # the window's pixels when it showed it
+    seen = badge.watch(session, is_open, place)          # or: all it showed while `is_open`
 
 The text is read by OCR from the badge's pixels to the right of its mark, so what is checked is
 what the page drew, not what the program meant to send.
 """
 import collections
 import difflib
+import os
 import re
 import subprocess
+import threading
 
-from .x_session import WAIT, wait_until
+from .x_session import WAIT, PixelReader, wait_until
 
 # The window: the badge's place of 160 by 40 (16 from the screen's right edge, 56 above its bottom)
 # with room around it for the box's shadow and for a wider box.
@@ -39,22 +43,74 @@ def window(screen_width, screen_height):
 Sight = collections.namedtuple("Sight", "text mark frame")
 
 
+class Watch:
+    """Keeps the pixels of the badge's window from its start until `stop`, read straight from the
+    X server as often as they come: a badge lives a second and a half, which on a busy machine may
+    pass before the test looks at it."""
+
+    def __init__(self, session, place):
+        self.place = place
+        self.reader = PixelReader(session)
+        self.frames = []  # each new look of the window
+        self.read = {}  # frame: its Sight, or None where no text reads
+        self.stopped = threading.Event()
+        self.keeper = threading.Thread(target=self._keep_frames, daemon=True)
+        self.keeper.start()
+
+    def _keep_frames(self):
+        while not self.stopped.is_set():
+            frame = self.reader.pixels(*self.place)
+            if not self.frames or self.frames[-1] != frame:
+                self.frames.append(frame)
+            self.stopped.wait(0.002)
+
+    def sights(self):
+        """What the frames kept so far showed, in order, each once."""
+        seen = []
+        for frame in list(self.frames):
+            if frame not in self.read:  # the same pixels read the same: read each once
+                text = read(text_area(frame))
+                self.read[frame] = Sight(text, mark_of(frame), frame) if text else None
+            sight = self.read[frame]
+            if sight is None:
+                continue
+            if seen and seen[-1][:2] == sight[:2]:
+                seen.pop()
+            seen.append(sight)
+        return seen
+
+    def wait_for(self, text):
+        """Waits until the badge has shown `text` with its mark, then stops; returns what it showed."""
+        seen = []
+
+        def shown():
+            seen[:] = self.sights()
+            return showed(text, seen)
+        try:
+            wait_until(shown, "the badge to show %r" % text)
+        except AssertionError as timeout:
+            raise AssertionError("%s; it showed %r" % (timeout, [sight[:2] for sight in seen])) from None
+        finally:
+            self.stop()
+        return seen
+
+    def stop(self):
+        if not self.stopped.is_set():
+            self.stopped.set()
+            self.keeper.join()
+            self.reader.close()
+
+
 def watch(session, is_open, place):
     """Waits for the badge to open, keeps its window's pixels until it closes, and returns what it
     showed, in order, each once."""
-    wait_until(is_open, "the badge at %r" % (place,))
-    frames = []
-    while is_open():
-        frames.append(session.screen_pixels(*place))
-    seen = []
-    for frame in dict.fromkeys(frames):  # the same pixels read the same: read each once
-        text, mark = read(text_area(frame)), mark_of(frame)
-        if not text:
-            continue
-        if seen and seen[-1][:2] == (text, mark):
-            seen.pop()
-        seen.append(Sight(text, mark, frame))
-    return seen
+    kept = Watch(session, place)
+    try:
+        wait_until(is_open, "the badge at %r" % (place,))
+        wait_until(lambda: not is_open(), "the badge at %r to close" % (place,))
+    finally:
+        kept.stop()
+    return kept.sights()
 
 
 # Every text the badge can show, with the mark it goes with. OCR may drop or add a letter or a
@@ -138,6 +194,8 @@ def read(rgba):
     image = subprocess.run(["convert", "-size", size, "-depth", "8", "rgba:-", "-alpha", "off", "-colorspace", "gray",
                             "-threshold", "55%", "-negate", "-scale", "400%", "png:-"],
                            input=rgba, capture_output=True, check=True, timeout=WAIT).stdout
+    # One thread: its threads spin while they wait for one another, which on a busy machine made
+    # a read of one line take more than half a minute.
     found = subprocess.run(["tesseract", "-", "-", "--psm", "6"], input=image, capture_output=True, check=True,
-                           timeout=WAIT).stdout.decode("utf-8", "replace")
+                           timeout=WAIT, env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.decode("utf-8", "replace")
     return re.sub(r"\s+", " ", found).strip()

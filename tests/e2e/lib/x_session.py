@@ -328,6 +328,18 @@ class PixelReader:
         self.xlib.XFree(image)
         return red, green, blue
 
+    def pixels(self, x, y, width, height):
+        """RGBA bytes of a screen rectangle, as `XSession.screen_pixels` gives them, without starting a process."""
+        image = self.xlib.XGetImage(self.display, self.root, x, y, width, height, self._ALL_PLANES, self._ZPIXMAP)
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        bgrx = bytearray(ctypes.string_at(image.contents.data, width * height * 4))
+        self.xlib.XFree(image.contents.data)
+        self.xlib.XFree(image)
+        rgba = bytearray(len(bgrx))
+        rgba[0::4], rgba[1::4], rgba[2::4], rgba[3::4] = bgrx[2::4], bgrx[1::4], bgrx[0::4], b"\xff" * (width * height)
+        return bytes(rgba)
+
     def close(self):
         if self.display:
             self.xlib.XCloseDisplay(self.display)

@@ -119,11 +119,16 @@ class OverlayPageTest(unittest.TestCase):
         owner = self.own_clipboard("texto que o usuário copiou")
         self.start_capture()
         self.x.run("xdotool", "key", "ctrl+c")
-        # In the middle of a selection.
-        self.x.run("xdotool", "mousemove", "300", "300", "mousedown", "1", "mousemove", "400", "380",
-                   "sleep", "0.05", "key", "ctrl+c", "mouseup", "1")
-        self.end_capture()  # the keys were handled in order before Escape ended the capture
-        self.assertIsNone(owner.poll(), "another client took the clipboard")
+        # In the middle of a selection. The web view hands keys and pointer events to the page in
+        # two queues, each waiting for the page to take the one before: a release sent after a key
+        # may reach a busy page first. So the button stays down until Escape has ended the capture;
+        # the keys reach the page in order, so by then Ctrl+C met the drag unfinished.
+        self.x.run("xdotool", "mousemove", "300", "300", "mousedown", "1", "mousemove", "400", "380")
+        wait_until(lambda: self.shows_desktop(304, 304, 360, 340), "the drag to show the capture")
+        self.x.run("xdotool", "key", "ctrl+c")
+        self.end_capture()
+        self.x.run("xdotool", "mouseup", "1")
+        self.assertIsNone(owner.poll(), "another client took the clipboard\n" + self.program.describe())
         self.assertEqual(self.clipboard_text(), "texto que o usuário copiou")
 
     def test_right_button_opens_no_menu_and_selects_nothing(self):
@@ -178,8 +183,13 @@ class OverlayPageTest(unittest.TestCase):
             self.choose_tool(tool)
             overlay.drag_select(self.x, *start, *end)
         self.choose_tool("text")
+        # The keys go to the text field that the click makes, once it is there: the web view may
+        # hand a key to the page before a click that came first.
+        field = (300, 366, 60, 10)  # inside its dark ground, which starts 10 px above the click
+        before = self.x.screen_pixels(*field)
         self.x.run("xdotool", "mousemove", "280", "380", "sleep", "0.05", "click", "1")
-        self.x.run("xdotool", "sleep", "0.1", "type", "--delay", "20", "Oi")
+        wait_until(lambda: self.x.screen_pixels(*field) != before, "the text field")
+        self.x.run("xdotool", "type", "--delay", "20", "Oi")
         self.x.run("xdotool", "key", "Return", "key", "ctrl+c")
 
         left, top, right, bottom = SELECTION

@@ -126,12 +126,15 @@ class WebProcessThatCannotStart(unittest.TestCase):
         program = fixtures.program(self, x, fixtures.user_home(self),
                                    extra_env={"LIBGL_DRIVERS_PATH": os.path.join(x.folder, "no-drivers")})
         program.wait_for_log(self.RETRY.replace(r"(\d+)", "1"))
+        first_retry = program.cursor  # just past the first retry
         # A window the user opens meanwhile starts a process of its own; it is closed, not
-        # opened again and again, and does not cut the wait short.
+        # opened again and again, and does not cut the wait short. On a busy machine the next
+        # retry may come before the window is even asked for: the retries are looked for from
+        # the first one on, not after the window's record.
         pick_menu_entry(x, embedded_icon(x, panel, "vistrel"), self.SETTINGS_ENTRY)
         program.wait_for_log(r"\[ERROR\] config: página perdida \(processo web [^)]*\); janela fechada$")
         for wait in (2, 4):  # the fourth failure comes some 7 s after the first
-            program.wait_for_log(self.RETRY.replace(r"(\d+)", str(wait)))
+            program.wait_for_log(self.RETRY.replace(r"(\d+)", str(wait)), since=first_retry)
         self.assertTrue(program.alive(), program.describe())
         waits = [int(re.search(self.RETRY, line).group(1)) for line in program.logs_since(0, self.RETRY)]
         self.assertEqual(waits[:3], [1, 2, 4])

@@ -8,6 +8,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from lib import badge, fixtures, overlay  # noqa: E402
 from lib.resident import ANY_PATH, REFUSED, start_capture, write_settings  # noqa: E402
+from lib.save_dialog import fill_name_field  # noqa: E402
 from lib.sharing_service import API_KEY  # noqa: E402
 from lib.tray import windows_of_type  # noqa: E402
 from lib.x_session import ButtonWatcher, wait_until  # noqa: E402
@@ -46,6 +47,7 @@ class SharingTest(unittest.TestCase):
         self.home = fixtures.user_home(self)
         write_settings(self.home)  # no first run: no welcome among the notifications
         self.program = fixtures.resident(self, self.session, self.home, self.service.deploy(self.home))
+        self.badge = None  # what the place of the badge showed since the last click
 
     # ---------------------------------------------------------------- helpers
 
@@ -59,6 +61,10 @@ class SharingTest(unittest.TestCase):
 
     def click(self, action):
         self.notifications.mark()
+        if self.badge:
+            self.badge.stop()
+        self.badge = badge.Watch(self.session, BADGE)
+        self.addCleanup(self.badge.stop)
         overlay.click_action(self.session, SELECTION, action)
 
     def windows_at(self, left, top, width, height):
@@ -74,20 +80,21 @@ class SharingTest(unittest.TestCase):
         wait_until(lambda: not self.session.window_exists(self.capture_window), "the capture's overlay to close")
 
     def badge_shows(self, outcome):
-        """The badge comes, shows the text of `outcome` with its mark on screen, and goes. It shows it
-        clean: no trace of the spinner and of "Upando..." that it showed first, the text clear of the
-        box's edge, and the box's shadow fading out before the window ends."""
-        seen = badge.watch(self.session, lambda: self.windows_at(*BADGE), BADGE)
-        shown = [sight for sight in seen if badge.closest(sight.text) == outcome]
-        self.assertTrue(badge.showed(outcome, seen), "the badge never showed %r with its mark: %r"
-                        % (outcome, [sight[:2] for sight in seen]))
-        frame = shown[-1].frame
+        """The badge that the last click brought shows the text of `outcome` with its mark on screen,
+        and goes. It shows it clean: no trace of the spinner and of "Upando..." that it showed first,
+        the text clear of the box's edge, and the box's shadow fading out before the window ends."""
+        try:
+            seen = self.badge.wait_for(outcome)
+        except AssertionError as missed:  # with the program's account, for a failure seen only on a busy machine
+            raise AssertionError("%s\n%s" % (missed, self.program.describe())) from None
+        frame = [sight for sight in seen if badge.closest(sight.text) == outcome][-1].frame
         self.assertLessEqual(badge.ghost_of_the_spinner(frame), 4, "a ghost of the spinner around the mark")
         self.assertGreaterEqual(badge.text_room(frame), 12, "the text runs into the box's edge")
         shadow = [sum(colour) for colour in badge.shadow_below(frame)]
         steps = [abs(a - b) for a, b in zip(shadow, shadow[1:])]
         self.assertLessEqual(max(steps), 3 * 16, "a hard edge in the shadow: %r" % shadow)
         self.assertGreaterEqual(shadow[-1], 3 * 250, "the shadow is cut by the window's edge: %r" % shadow)
+        wait_until(lambda: not self.windows_at(*BADGE), "the badge to close")
 
     def clipboard_text(self):
         return self.session.run("xclip", "-selection", "clipboard", "-o", check=False)
@@ -99,11 +106,10 @@ class SharingTest(unittest.TestCase):
         return wait_until(lambda: self.session.window_ids("--onlyvisible", "--name", SAVE_DIALOG), "the save dialog")[0]
 
     def answer_save_dialog(self, path, replace=False):
-        """Types a full path into the save dialog and accepts it (and the question whether to
+        """Puts a full path into the save dialog and accepts it (and the question whether to
         replace an existing file)."""
         dialog = self.save_dialog()
-        self.session.run("xdotool", "windowfocus", "--sync", dialog, "key", "ctrl+a")
-        self.session.run("xdotool", "type", "--delay", "10", path)
+        fill_name_field(self.session, dialog, path)
         self.session.run("xdotool", "key", "Return")
 
         def dialog_done():

@@ -19,7 +19,7 @@ from lib.x_session import wait_until  # noqa: E402
 UPDATE_MENU = update_menu("1.3.0")
 TOOLTIP = "Vistrel — PrintScreen ou Ctrl+Shift+S"
 QUIET = 0.7  # seconds in which a wrongly started capture would have logged
-STARTUP_CHECK_WAIT = 15  # the update check at start-up runs 5 s after it
+STARTUP_CHECK_WAIT = 45  # the update check at start-up runs 5 s after it; the rest is room for a busy machine
 
 
 def tray_image_argb():

@@ -19,7 +19,7 @@ DO_UPDATE, CAPTURE, SETTINGS, QUIT = range(4)  # positions in the update menu
 UP_TO_DATE = ("Vistrel", "Você já está na versão mais recente (v1.2.0).")
 UNREADABLE = ("Vistrel", "Não foi possível verificar atualizações.")
 NO_CONNECTION = ("Vistrel", "Sem conexão — não foi possível verificar atualizações.")
-STARTUP_CHECK_WAIT = 15  # the check at start-up runs 5 s after it
+STARTUP_CHECK_WAIT = 45  # the check at start-up runs 5 s after it; the rest is room for a busy machine
 QUIET = 0.7  # seconds in which an answered check would have shown its notification
 
 

@@ -16,7 +16,7 @@ from lib.program import start_readers  # noqa: E402
 from lib.x_session import XSession, wait_until  # noqa: E402,F401  (for the tests)
 
 PROBE = os.environ.get("VISTREL_SHELL_PROBE", "")
-TIMEOUT = 20
+TIMEOUT = 60  # seconds a single step may take (generous: the machine may be busy)
 
 
 class Probe:

@@ -27,7 +27,7 @@ class Events(ProbeSession):
 
         self.assertTrue(self.probe.order("emit_all", event="ping", payload=2)["ok"])
         self.assertEqual(self.probe.report("two", "ping")["payload"], 2)
-        self.assertEqual([r["payload"] for r in self.probe.reports("one", "ping")], [{"n": 1, "text": "olá"}, 2])
+        self.assertEqual([r["payload"] for r in self.probe.reports_once("one", "ping", 2)], [{"n": 1, "text": "olá"}, 2])
 
     def test_event_sent_before_the_page_listens_arrives_once_it_listens(self):
         self.open("late", "late")

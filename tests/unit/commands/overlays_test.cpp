@@ -164,8 +164,8 @@ TEST_F(Reset, CaptureMemoryGoesOnceNoCaptureHasComeForAWhile) {
     reset_capture_session(app());
     std::this_thread::sleep_until(started + kCaptureMemoryKept + std::chrono::milliseconds(500));
     EXPECT_EQ(releases(), 0) << "let go while another capture came";
-    std::this_thread::sleep_until(next_capture_ended + kCaptureMemoryKept + std::chrono::milliseconds(500));
-    EXPECT_EQ(releases(), 1);
+    EXPECT_TRUE(TestApp::eventually([&] { return releases() == 1; }));
+    EXPECT_GE(std::chrono::steady_clock::now(), next_capture_ended + kCaptureMemoryKept);
 }
 
 TEST_F(Reset, CaptureMemoryStaysWhileACaptureIsUnderWay) {

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "common/file_io.hpp"
 #include "unit/config/settings_folder.hpp"
@@ -35,22 +34,24 @@ protected:
 
 TEST_F(ReplaceFile, AKilledSavesTemporaryFileIsRemovedByTheNextSaveOfThatFile) {
     write_bytes(folder_ / "config.json", "old");
-    // A save killed at every moment until one is caught between its temporary file and the rename.
-    bool caught = false;
-    for (int round = 0; round < 400 && !caught; ++round) {
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            const std::string large(512 * 1024, 'x');
-            for (;;) (void)replace_file_atomically(folder_ / "config.json", large);
-        }
-        std::this_thread::sleep_for(std::chrono::microseconds(200 + round * 7 % 3000));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        caught = entries(folder_).size() > 1;
+    // A save stopped between making its temporary file and the rename: a file size limit far below
+    // what it writes kills it with SIGXFSZ in the middle of writing that file.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        const rlimit small_files{1024, 1024};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        ::setrlimit(RLIMIT_FSIZE, &small_files);
+        ::signal(SIGXFSZ, SIG_DFL);
+        (void)replace_file_atomically(folder_ / "config.json", std::string(512 * 1024, 'x'));
+        ::_exit(0);
     }
-    ASSERT_TRUE(caught) << "no kill left a temporary file";
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was not stopped while writing";
+    ASSERT_EQ(entries(folder_).size(), 2u) << "the stopped save left no temporary file";
+    ASSERT_EQ(read_bytes(folder_ / "config.json"), "old");
 
     // Names that only look alike are not the program's and stay.
     const std::set<std::string> others{".config.json.ab12C", ".config.json.ab12Cd.bak", "config.json.ab12Cd",

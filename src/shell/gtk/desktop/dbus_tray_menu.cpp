@@ -1,5 +1,6 @@
 #include "shell/gtk/desktop/dbus_tray_menu.hpp"
 
+#include <gio/gio.h>
 #include <libdbusmenu-glib/client.h>
 #include <libdbusmenu-glib/menuitem.h>
 
@@ -13,6 +14,13 @@ struct ClickTarget {
 };
 
 void on_item_activated(DbusmenuMenuitem*, guint /*timestamp*/, gpointer data) {
+    // The host's call that brought the click is answered before the click is acted on: the quit
+    // entry would otherwise end the program before the bus had sent that answer. The menu is on
+    // the session bus, so this finds the connection it already has.
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+    }
     auto* target = static_cast<ClickTarget*>(data);
     target->on_menu(target->id);
 }

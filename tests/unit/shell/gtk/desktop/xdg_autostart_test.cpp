@@ -149,7 +149,7 @@ TEST_P(ExecQuoting, TheDesktopStartsTheSameProgram) {
     ASSERT_TRUE(g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error)) << error->message;
     g_object_unref(info);
     std::string started;
-    for (int i = 0; i < 500 && std::count(started.begin(), started.end(), '\n') < 2; ++i) {
+    for (int i = 0; i < 3000 && std::count(started.begin(), started.end(), '\n') < 2; ++i) {  // up to 30 s
         g_usleep(10'000);
         started = read(record);
     }

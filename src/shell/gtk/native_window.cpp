@@ -274,6 +274,12 @@ void NativeWindow::clear_backdrop() {
     map_pending_ = true;
 }
 
+void NativeWindow::undim_backdrop() {
+    if (!capture_) return;
+    capture_->undim();
+    gtk_widget_queue_draw(window_);
+}
+
 void NativeWindow::hold_keys(std::function<void()> on_escape) { held_escape_ = std::move(on_escape); }
 
 void NativeWindow::release_keys() { held_escape_ = nullptr; }

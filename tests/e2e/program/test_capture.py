@@ -147,6 +147,18 @@ class CaptureTests:
         first = next(c for c in seen if c not in (desktop, (0, 0, 0)))
         dimmed = tuple(round(c * (1 - 0.45)) for c in desktop)
         self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(first, dimmed)), (first, dimmed))
+        # From then on it stays dimmed while the page takes over from the still beneath it: the
+        # capture is never shown as it is with no dim over it (a frame dimmed twice may pass).
+        handed_over = r"overlay_dimmed: overlay-0$"
+        after = []
+
+        def page_drawn():
+            after.append(reader.pixel(x, y))
+            return (self.program.logs_since(self.start, handed_over)
+                    and self.program.logs_since(self.start, SHOWN)) and len(after) > 20
+        wait_until(page_drawn, "the page to draw its dim and its picture", step=0.001)
+        undimmed = [c for c in after if all(abs(a - b) <= 2 for a, b in zip(c, desktop))]
+        self.assertEqual(undimmed, [], "the capture showed undimmed in %d of %d samples" % (len(undimmed), len(after)))
         self.program.wait_for_log(SHOWN)
         overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
         self.end_capture()

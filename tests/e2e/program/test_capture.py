@@ -134,19 +134,11 @@ class CaptureTests:
         self.addCleanup(reader.close)
         x, y = WIDTH // 2, HEIGHT // 3
         desktop = tuple(self.desktop[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
-        seen = []  # in the order seen
-
-        def drawn():
-            colour = reader.pixel(x, y)
-            seen.append(colour)
-            return colour not in (desktop, (0, 0, 0))
         self.x.run("xdotool", "key", "Print")  # returns at once, unlike a second launch
-        wait_until(drawn, "the capture on the screen", step=0.001)
+        seen = overlay.colours_until_changed(reader, x, y, desktop)
         self.assertNotIn((0, 0, 0), seen, "the screen went black before the capture showed")
         # Whatever shows it first (the page, or the program beneath the page) shows it dimmed.
-        first = next(c for c in seen if c not in (desktop, (0, 0, 0)))
-        dimmed = tuple(round(c * (1 - 0.45)) for c in desktop)
-        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(first, dimmed)), (first, dimmed))
+        self.assertTrue(overlay.is_dimmed(seen[-1], desktop), (seen[-1], desktop))
         # From then on it stays dimmed while the page takes over from the still beneath it: the
         # capture is never shown as it is with no dim over it (a frame dimmed twice may pass).
         handed_over = r"overlay_dimmed: overlay-0$"

@@ -1,7 +1,7 @@
 """A capture used the moment it is triggered, as a user who drags at once: a drag begun in the same
 command as a tray click, then Ctrl+C, copies exactly the dragged region, at 1920x1080 and at
 3840x2160; so does one sent with the hotkey at 1920x1080; Escape sent with the trigger ends the
-capture and the next trigger captures.
+capture and the next trigger captures. The capture shows dimmed from its first frame at both sizes.
 
 A drag sent with the hotkey at 3840x2160, or right after a second launch, is not tried: both freeze
 the mouse until the capture's window takes it, and the X server hands a press made meanwhile over
@@ -15,8 +15,9 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir))
 
 from lib import fixtures, overlay  # noqa: E402
-from lib.resident import ANY_PATH, PRELOADED, READY, whole_screen  # noqa: E402
+from lib.resident import ANY_PATH, PRELOADED, READY, SHOWN, whole_screen  # noqa: E402
 from lib.tray import embedded_icon  # noqa: E402
+from lib.x_session import PixelReader  # noqa: E402
 
 RUNS = int(os.environ.get("VISTREL_FIRST_DRAG_RUNS", "2"))
 
@@ -81,6 +82,24 @@ class FirstDrag:
         self.program.wait_for_logs(PRELOADED, READY)
 
     # ---------------------------------------------------------------- cases
+
+    def test_the_capture_shows_dimmed_before_its_page_draws(self):
+        """The still beneath the page is on the screen as the window maps, under the dim alone:
+        the page's own dim over it would make it darker."""
+        reader = PixelReader(self.x)
+        self.addCleanup(reader.close)
+        x, y = self.width // 2, self.height // 3
+        desktop = tuple(self.desktop[(y * self.width + x) * 4:(y * self.width + x) * 4 + 3])
+        while max(desktop) < 96:  # a cell too dark to tell one dim from two: the next one
+            x += 16
+            desktop = tuple(self.desktop[(y * self.width + x) * 4:(y * self.width + x) * 4 + 3])
+        self.x.run("xdotool", "key", "Print")
+        first = overlay.colours_until_changed(reader, x, y, desktop)[-1]
+        self.assertTrue(overlay.is_dimmed(first, desktop), "first shown: %s, the desktop: %s" % (first, desktop))
+        self.program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, whole_screen(self.x))
+        self.x.run("xdotool", "key", "Escape")
+        self.program.wait_for_logs(PRELOADED, READY)
 
     def test_a_drag_sent_with_a_tray_click_is_the_region_copied(self):
         for run in range(RUNS):

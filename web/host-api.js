@@ -45,6 +45,7 @@
     onScreenshot,
     overlayReady: () => screenshotListenersReady.then(() => invoke('overlay_ready')),
     showOverlay: () => invoke('show_overlay'),
+    overlayDimmed: () => invoke('overlay_dimmed'),
     uploadImage: (dataUrl) => invoke('upload_image', { dataUrl }),
     saveImage: (dataUrl) => invoke('save_image', { dataUrl }),
     copyImage: (dataUrl) => invoke('copy_image', { dataUrl }),

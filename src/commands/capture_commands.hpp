@@ -19,6 +19,11 @@ Result<shell::Json> overlay_ready(const std::string& window_label, const shell::
 // shown for the watch of the current capture. Runs on the main thread.
 Result<shell::Json> show_overlay(const std::string& window_label, const shell::AppHandle& app, AppState& state);
 
+// The page has its own dim on the screen over the capture shown beneath it: the capture is shown
+// as it is from then on, so that a selection shows bright through the page before the page has
+// decoded its picture. Runs on the main thread.
+Result<shell::Json> overlay_dimmed(const std::string& window_label, const shell::AppHandle& app);
+
 // The stored PNG file of the window's monitor, as raw bytes.
 Result<shell::Bytes> get_screenshot_data(const std::string& window_label, AppState& state);
 

@@ -36,6 +36,12 @@ Result<shell::Json> show_overlay(const std::string& window_label, const shell::A
     return shell::Json(nullptr);
 }
 
+Result<shell::Json> overlay_dimmed(const std::string& window_label, const shell::AppHandle& app) {
+    log::debug(log::kCommands, fmt::format("overlay_dimmed: {}", window_label));
+    if (auto undimmed = app.windows().undim_window_backdrop(window_label); !undimmed) return fail(undimmed.error());
+    return shell::Json(nullptr);
+}
+
 Result<shell::Bytes> get_screenshot_data(const std::string& window_label, AppState& state) {
     auto png = copy_entry(state.screenshots, window_label);
     if (!png) return fail(fmt::format("Sem screenshot para janela '{}'", window_label));

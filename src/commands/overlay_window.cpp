@@ -78,8 +78,7 @@ Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, cons
                                                const shell::MonitorRecord& monitor,
                                                std::function<void()> early_escape) {
     auto& windows = app.windows();
-    const double dim = early_escape ? kOverlayDim : 0.0;
-    auto pixels = windows.capture_beneath_window(label, monitor, dim, [&] {
+    auto pixels = windows.capture_beneath_window(label, monitor, kOverlayDim, [&] {
         take_input_over_capture(windows, label, std::move(early_escape));
     });
     // Only sooner on the screen: the page draws the same picture either way.

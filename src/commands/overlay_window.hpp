@@ -37,14 +37,14 @@ Result<void> create_overlay_window(const shell::AppHandle& app, const PreloadEnt
 // The overlay page's dim layer over the whole capture, as its first frame shows it.
 inline constexpr double kOverlayDim = 0.45;
 
-// Captures the monitor and puts the capture beneath the overlay's page at once, so the capture is
-// on the screen while the page still fetches, decodes and draws it. The window takes the mouse and
-// the focus with it: what is on the screen is the capture, so a click must not reach the desktop
-// below and Escape must end the capture (the page handles it in every state once it listens). A
-// listening page paints the dim and the selection over it itself, before its picture is decoded,
-// so its capture is shown as it is. For a page that does not listen yet, give `early_escape`: its
-// capture is shown dimmed as the page will show it, the window holds its keys until
-// release_window_keys, and Escape runs it.
+// Captures the monitor and puts the capture, dimmed as the page will show it, beneath the
+// overlay's page at once, so the capture is on the screen while the page still fetches, decodes
+// and draws it. The window takes the mouse and the focus with it: what is on the screen is the
+// capture, so a click must not reach the desktop below and Escape must end the capture (the page
+// handles it in every state once it listens). A listening page paints the dim and the selection
+// over it itself, before its picture is decoded, and once its dim is on the screen has the capture
+// shown as it is (overlay_dimmed). For a page that does not listen yet, give `early_escape`: the
+// window holds its keys until release_window_keys, and Escape runs it.
 // When the shell cannot show it, a plain capture, shown by the page alone.
 Result<shell::RgbaPixels> capture_beneath_page(const shell::AppHandle& app, const std::string& label,
                                                const shell::MonitorRecord& monitor,

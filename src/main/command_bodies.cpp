@@ -56,12 +56,15 @@ shell::Task<CommandResult> copy_image_task(CommandInputs in) {
 }  // namespace
 
 std::span<const registry::CommandRow> command_table() {
-    static const std::array<registry::CommandRow, 12> table{{
+    static const std::array<registry::CommandRow, 13> table{{
         {.name = "overlay_ready", .reads_window = true, .body = ImmediateBody([](const CommandInputs& in) {
              return as_output(commands::overlay_ready(in.window_label, in.app, state_of(in)));
          })},
         {.name = "show_overlay", .reads_window = true, .body = ImmediateBody([](const CommandInputs& in) {
              return as_output(commands::show_overlay(in.window_label, in.app, state_of(in)));
+         })},
+        {.name = "overlay_dimmed", .reads_window = true, .body = ImmediateBody([](const CommandInputs& in) {
+             return as_output(commands::overlay_dimmed(in.window_label, in.app));
          })},
         {.name = "selection_cancel", .body = TaskBody(selection_cancel_task)},
         {.name = "selection_complete", .body = TaskBody(selection_complete_task)},

@@ -120,6 +120,9 @@ public:
                                                       double dim, const std::function<void()>& once_shown) = 0;
     // Takes the still away again: the window looks as it did before.
     virtual Result<void> clear_window_backdrop(const std::string& label) = 0;
+    // The still shown as it is from the window's next redraw on, its page painting the dim over
+    // it itself; nothing when there is no still or it has no dim.
+    virtual Result<void> undim_window_backdrop(const std::string& label) = 0;
     // For a window that takes the keys before its page can: until release_window_keys, or until
     // the window closes, no key pressed on it reaches its page; Escape runs `on_escape` on the
     // main thread, once the key's own handling is over, and every other key is dropped.

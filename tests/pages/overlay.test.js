@@ -254,7 +254,7 @@ describe('bridge', () => {
       Object.getOwnPropertyNames(window).filter((name) => !known.includes(name)), baseline);
     assert.deepEqual(added, ['electronAPI']);
     assert.deepEqual(await page.evaluate(() => Object.keys(window.electronAPI).sort()), [
-      'copyImage', 'getConfig', 'getVersion', 'onScreenshot', 'openSite', 'overlayReady',
+      'copyImage', 'getConfig', 'getVersion', 'onScreenshot', 'openSite', 'overlayDimmed', 'overlayReady',
       'saveConfig', 'saveImage', 'selectionCancel', 'selectionComplete', 'showOverlay', 'uploadImage',
     ]);
   });
@@ -265,6 +265,7 @@ describe('bridge', () => {
       { member: 'selectionCancel', params: [], command: 'selection_cancel' },
       { member: 'overlayReady', params: [], command: 'overlay_ready' },
       { member: 'showOverlay', params: [], command: 'show_overlay' },
+      { member: 'overlayDimmed', params: [], command: 'overlay_dimmed' },
       { member: 'uploadImage', params: ['data:image/png;base64,AA=='], command: 'upload_image', args: { dataUrl: 'data:image/png;base64,AA==' } },
       { member: 'saveImage', params: ['data:image/png;base64,AA=='], command: 'save_image', args: { dataUrl: 'data:image/png;base64,AA==' } },
       { member: 'copyImage', params: ['data:image/png;base64,AA=='], command: 'copy_image', args: { dataUrl: 'data:image/png;base64,AA==' } },
@@ -447,6 +448,35 @@ describe('input before the picture', () => {
     await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
     assert.equal(await page.evaluate(() => getComputedStyle(document.body).opacity), '1');
     assert.deepEqual(await canvasPixels(page, 'overlayCanvas', { x: 400, y: 300, w: 1, h: 1 }), [0, 0, 0, 115]);
+  });
+
+  // The capture beneath stays dimmed until the page's dim has been drawn in a frame: told at
+  // once, the screen would show it undimmed for a frame.
+  it('tells once per capture that its dim is on the screen, frames after painting it', async (t) => {
+    const { page, host } = await loadOverlay(t);
+    await waitForCall(page, 'overlay_ready');
+    const toldAtOnce = await page.evaluate(() => {
+      window.__frames = 0;
+      const count = () => { window.__frames++; requestAnimationFrame(count); };
+      requestAnimationFrame(count);
+      window.dispatchEvent(new FocusEvent('focus'));
+      const stub = window.__hostStub;
+      const told = () => stub.calls.some((call) => call.name === 'overlay_dimmed');
+      const waitTold = () => new Promise((resolve) => {
+        const look = () => (told() ? resolve(window.__frames) : requestAnimationFrame(look));
+        look();
+      });
+      return told() ? -1 : waitTold();
+    });
+    assert.ok(toldAtOnce >= 2, `told after ${toldAtOnce} frames`);
+    await deliverCapture(page, host, screenshotMeta());
+    await drag(page, SEL_FROM, SEL_TO);
+    assert.equal(await countCalls(host, 'overlay_dimmed'), 1, 'the record and the drag of the same capture');
+
+    await page.keyboard.press('Escape');
+    await waitForCall(page, 'selection_cancel');
+    await deliverCapture(page, host, screenshotMeta());
+    await waitForCall(page, 'overlay_dimmed', 2);
   });
 
   for (const before of [[], ['record'], ['press', 'drag']]) {

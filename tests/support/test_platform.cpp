@@ -224,6 +224,10 @@ Result<void> TestWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(mutex, windows_, label, [](TestWindow& w) { w.backdrop.reset(); });
 }
 
+Result<void> TestWindowSystem::undim_window_backdrop(const std::string& label) {
+    return with_window(mutex, windows_, label, [](TestWindow& w) { w.backdrop_dim = 0; });
+}
+
 Result<void> TestWindowSystem::hold_window_keys(const std::string& label, std::function<void()> on_escape) {
     return with_window(mutex, windows_, label, [&](TestWindow& w) { w.held_escape = std::move(on_escape); });
 }

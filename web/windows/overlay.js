@@ -129,6 +129,7 @@
   let awaitingRecord = false; // begun by input: the record that comes carries on with it
   let pictureDrawn = null; // resolves once this capture's picture is in screenshotCanvas
   let pictureIsDrawn = () => {};
+  let dimTold = false; // the native side knows this capture's dim is on the screen
 
   function newPicture() {
     pictureDrawn = new Promise((resolve) => { pictureIsDrawn = resolve; });
@@ -152,6 +153,19 @@
     if (state.annotations.length > 0) redrawAnnotations();
     drawOverlay();
     document.body.style.opacity = '1';
+    if (!dimTold) {
+      dimTold = true;
+      tellDimmedOnScreen();
+    }
+  }
+
+  // The capture beneath is shown dimmed until the page's own dim is on the screen, then as it is,
+  // so that a selection shows it bright: never a frame of it undimmed with no dim over it. The
+  // second frame's callback runs once the first, which holds the dim, has been drawn.
+  function tellDimmedOnScreen() {
+    requestAnimationFrame(() => requestAnimationFrame(() => {
+      if (capturing) window.electronAPI.overlayDimmed().catch(ignore);
+    }));
   }
 
   // Input before any record: the window is the monitor's size.
@@ -233,6 +247,7 @@
 
   function resetState() {
     mode = IDLE;
+    dimTold = false;
     copyAskedAt = null;
     state.selection = null;
     state.currentTool = null;

@@ -256,6 +256,9 @@ bool NativeWindow::set_backdrop(const ServerPicture& picture, double dim) {
     capture_->install(gtk_widget_get_window(window_));
     if (map_pending_) {
         show();
+        // The toolkit takes the X window's background away as it maps it: put back, it is on the
+        // screen the moment the map is.
+        capture_->install(gtk_widget_get_window(window_));
         mapped_for_backdrop_ = true;
         return true;
     }
@@ -272,6 +275,12 @@ void NativeWindow::clear_backdrop() {
     }
     hide();
     map_pending_ = true;
+}
+
+void NativeWindow::undim_backdrop() {
+    if (!capture_) return;
+    capture_->undim();
+    gtk_widget_queue_draw(window_);
 }
 
 void NativeWindow::hold_keys(std::function<void()> on_escape) { held_escape_ = std::move(on_escape); }

@@ -62,6 +62,8 @@ public:
     bool set_backdrop(const ServerPicture& picture, double dim);
     // Back to the page alone; a window mapped for the backdrop waits unmapped again.
     void clear_backdrop();
+    // The backdrop without its dim, from the window's next redraw on.
+    void undim_backdrop();
     // Keys pressed on the window stop here until release_keys: Escape runs `on_escape` (which
     // must not close the window from within the key's handling), every other key is dropped.
     void hold_keys(std::function<void()> on_escape);

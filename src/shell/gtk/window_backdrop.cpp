@@ -33,8 +33,10 @@ void draw_dimmed(Display* display, Pixmap source, XRenderPictFormat* source_form
     const Picture from = XRenderCreatePicture(display, source, source_format, 0, nullptr);
     const Picture to = XRenderCreatePicture(display, target, target_format, 0, nullptr);
     XRenderComposite(display, PictOpSrc, from, None, to, 0, 0, 0, 0, 0, 0, width, height);
-    const XRenderColor shade{0, 0, 0, static_cast<unsigned short>(std::lround(dim * 0xFFFF))};
-    XRenderFillRectangle(display, PictOpOver, to, &shade, 0, 0, width, height);
+    if (dim > 0) {
+        const XRenderColor shade{0, 0, 0, static_cast<unsigned short>(std::lround(dim * 0xFFFF))};
+        XRenderFillRectangle(display, PictOpOver, to, &shade, 0, 0, width, height);
+    }
     XRenderFreePicture(display, to);
     XRenderFreePicture(display, from);
 }
@@ -61,10 +63,15 @@ std::unique_ptr<WindowBackdrop> WindowBackdrop::make(GdkWindow* window, const Se
     const Pixmap pixmap =
         XCreatePixmap(display, xid, width, height, static_cast<unsigned>(gdk_visual_get_depth(visual)));
     draw_dimmed(display, sent, source_format, pixmap, window_format, width, height, dim);
-    XFreePixmap(display, sent);  // once the server has drawn with it: it takes requests in order
-    return std::unique_ptr<WindowBackdrop>(new WindowBackdrop(display, pixmap, visual,
-                                                              static_cast<int>(width), static_cast<int>(height),
-                                                              gdk_window_get_scale_factor(window)));
+    auto backdrop = std::unique_ptr<WindowBackdrop>(new WindowBackdrop(display, pixmap, visual,
+                                                                       static_cast<int>(width),
+                                                                       static_cast<int>(height),
+                                                                       gdk_window_get_scale_factor(window)));
+    if (dim > 0)
+        backdrop->undimmed_ = Undimmed{sent, source_format, window_format, width, height};
+    else
+        XFreePixmap(display, sent);  // once the server has drawn with it: it takes requests in order
+    return backdrop;
 }
 
 // Copied within the server: a read through the toolkit would leave a picture of the whole
@@ -97,6 +104,7 @@ WindowBackdrop::WindowBackdrop(Display* display, unsigned long pixmap, GdkVisual
 }
 
 WindowBackdrop::~WindowBackdrop() {
+    if (undimmed_) XFreePixmap(display_, undimmed_->pixmap);
     cairo_surface_destroy(surface_);
     XFreePixmap(display_, pixmap_);
 }
@@ -107,6 +115,18 @@ void WindowBackdrop::paint_beneath(cairo_t* cr) const {
     cairo_set_source_surface(cr, surface_, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
+}
+
+// Drawn again in place, with no clearing of the window: the server would show the picture
+// without the page's dim over it until the toolkit's next redraw.
+void WindowBackdrop::undim() {
+    if (!undimmed_) return;
+    cairo_surface_flush(surface_);
+    draw_dimmed(display_, undimmed_->pixmap, undimmed_->source_format, pixmap_, undimmed_->target_format,
+                undimmed_->width, undimmed_->height, 0);
+    XFreePixmap(display_, undimmed_->pixmap);
+    undimmed_.reset();
+    cairo_surface_mark_dirty(surface_);
 }
 
 void WindowBackdrop::install(GdkWindow* window) const {

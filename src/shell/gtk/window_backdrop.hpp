@@ -7,6 +7,9 @@
 // server on every redraw. Nothing of it stays in this process.
 #include <cstdint>
 #include <memory>
+#include <optional>
+
+#include <X11/extensions/Xrender.h>
 
 #include "shell/gtk/server_picture.hpp"
 
@@ -37,6 +40,9 @@ public:
     void install(GdkWindow* window) const;
     // Back to no background of the X server's own.
     static void uninstall(GdkWindow* window);
+    // The picture of `make` without its dim from now on, for the next redraw of the window: the
+    // page paints the dim itself. Nothing for a picture made without one.
+    void undim();
 
 private:
     // Takes `pixmap`, drawn for `visual`.
@@ -45,6 +51,15 @@ private:
     Display* display_;
     unsigned long pixmap_;
     cairo_surface_t* surface_;
+    // The picture as sent, kept on the server until undim draws it again without the dim.
+    struct Undimmed {
+        unsigned long pixmap;
+        XRenderPictFormat* source_format;
+        XRenderPictFormat* target_format;
+        unsigned width;
+        unsigned height;
+    };
+    std::optional<Undimmed> undimmed_;
 };
 
 }  // namespace vistrel::shell::gtk

@@ -172,6 +172,10 @@ Result<void> GtkWindowSystem::clear_window_backdrop(const std::string& label) {
     return with_window(label, [](NativeWindow& window) { window.clear_backdrop(); });
 }
 
+Result<void> GtkWindowSystem::undim_window_backdrop(const std::string& label) {
+    return with_window(label, [](NativeWindow& window) { window.undim_backdrop(); });
+}
+
 // Escape's handler runs from the loop, not within the key's handling: it may close the window.
 Result<void> GtkWindowSystem::hold_window_keys(const std::string& label, std::function<void()> on_escape) {
     return with_window(label, [this, on_escape = std::move(on_escape)](NativeWindow& window) {

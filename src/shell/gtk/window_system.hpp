@@ -45,6 +45,7 @@ public:
     Result<RgbaPixels> capture_beneath_window(const std::string& label, const MonitorRecord& monitor, double dim,
                                               const std::function<void()>& once_shown) override;
     Result<void> clear_window_backdrop(const std::string& label) override;
+    Result<void> undim_window_backdrop(const std::string& label) override;
     Result<void> hold_window_keys(const std::string& label, std::function<void()> on_escape) override;
     Result<void> release_window_keys(const std::string& label) override;
     Result<void> release_capture_memory() override;

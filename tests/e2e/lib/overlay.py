@@ -13,6 +13,24 @@ from .x_session import WAIT, wait_until
 _BAR_GAP, _BAR_EDGE, _BUTTON, _BUTTON_GAP = 8, 1 + 5, 34, 3
 _BAR_WIDTH = 2 * _BAR_EDGE + 4 * _BUTTON + 3 * _BUTTON_GAP
 ACTIONS = ("upload", "copy", "save", "close")
+DIM = 0.45  # the opacity of the black the capture is shown under before a selection
+
+
+def is_dimmed(colour, desktop):
+    """Whether `colour` is the desktop's `desktop` under the capture's dim."""
+    return all(abs(a - round(b * (1 - DIM))) <= 2 for a, b in zip(colour, desktop))
+
+
+def colours_until_changed(reader, x, y, desktop):
+    """The colours of one pixel, read as fast as the X server answers, until it is neither the
+    desktop's `desktop` nor black; in the order seen."""
+    seen = []
+
+    def changed():
+        seen.append(reader.pixel(x, y))
+        return seen[-1] not in (desktop, (0, 0, 0))
+    wait_until(changed, "the capture on the screen", step=0.001)
+    return seen
 
 
 def focused_place(session):

@@ -134,19 +134,23 @@ class CaptureTests:
         self.addCleanup(reader.close)
         x, y = WIDTH // 2, HEIGHT // 3
         desktop = tuple(self.desktop[(y * WIDTH + x) * 4:(y * WIDTH + x) * 4 + 3])
-        seen = []  # in the order seen
-
-        def drawn():
-            colour = reader.pixel(x, y)
-            seen.append(colour)
-            return colour not in (desktop, (0, 0, 0))
         self.x.run("xdotool", "key", "Print")  # returns at once, unlike a second launch
-        wait_until(drawn, "the capture on the screen", step=0.001)
+        seen = overlay.colours_until_changed(reader, x, y, desktop)
         self.assertNotIn((0, 0, 0), seen, "the screen went black before the capture showed")
         # Whatever shows it first (the page, or the program beneath the page) shows it dimmed.
-        first = next(c for c in seen if c not in (desktop, (0, 0, 0)))
-        dimmed = tuple(round(c * (1 - 0.45)) for c in desktop)
-        self.assertTrue(all(abs(a - b) <= 2 for a, b in zip(first, dimmed)), (first, dimmed))
+        self.assertTrue(overlay.is_dimmed(seen[-1], desktop), (seen[-1], desktop))
+        # From then on it stays dimmed while the page takes over from the still beneath it: the
+        # capture is never shown as it is with no dim over it (a frame dimmed twice may pass).
+        handed_over = r"overlay_dimmed: overlay-0$"
+        after = []
+
+        def page_drawn():
+            after.append(reader.pixel(x, y))
+            return (self.program.logs_since(self.start, handed_over)
+                    and self.program.logs_since(self.start, SHOWN)) and len(after) > 20
+        wait_until(page_drawn, "the page to draw its dim and its picture", step=0.001)
+        undimmed = [c for c in after if all(abs(a - b) <= 2 for a, b in zip(c, desktop))]
+        self.assertEqual(undimmed, [], "the capture showed undimmed in %d of %d samples" % (len(undimmed), len(after)))
         self.program.wait_for_log(SHOWN)
         overlay.wait_for_input(self.x, (0, 0, WIDTH, HEIGHT))
         self.end_capture()

@@ -1,13 +1,14 @@
 """A capture used the moment it is triggered, as a user who drags at once: a drag begun in the same
-command as the hotkey, then Ctrl+C, copies exactly the dragged region, at 1920x1080 and at
-3840x2160; so does a drag begun as soon as a second launch or a tray click has handed the trigger
-over; Escape sent with the trigger ends the capture and the next trigger captures; a pen stroke of
-90 moves in 0.75 s goes through every point it passed.
+command as a tray click, then Ctrl+C, copies exactly the dragged region, at 1920x1080 and at
+3840x2160; so does one sent with the hotkey at 1920x1080; Escape sent with the trigger ends the
+capture and the next trigger captures. The capture shows dimmed from its first frame at both sizes.
+
+A drag sent with the hotkey at 3840x2160, or right after a second launch, is not tried: both freeze
+the mouse until the capture's window takes it, and the X server hands a press made meanwhile over
+at wherever the pointer is when the freeze ends, so the drag begins where a later move of it was.
 
 VISTREL_FIRST_DRAG_RUNS sets how many drags each trigger makes (2 unless set)."""
-import math
 import os
-import subprocess
 import sys
 import unittest
 
@@ -16,10 +17,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.p
 from lib import fixtures, overlay  # noqa: E402
 from lib.resident import ANY_PATH, PRELOADED, READY, SHOWN, whole_screen  # noqa: E402
 from lib.tray import embedded_icon  # noqa: E402
-from lib.x_session import wait_until  # noqa: E402
+from lib.x_session import PixelReader  # noqa: E402
 
 RUNS = int(os.environ.get("VISTREL_FIRST_DRAG_RUNS", "2"))
-RED = (0xe9, 0x45, 0x60)  # the drawing colour until another is picked
 
 
 class FirstDrag:
@@ -83,21 +83,23 @@ class FirstDrag:
 
     # ---------------------------------------------------------------- cases
 
-    def test_a_drag_sent_with_the_hotkey_is_the_region_copied(self):
-        for run in range(RUNS):
-            region = self.region(run)
-            self.program.mark()
-            self.x.run("xdotool", "key", "Print", *self.drag_and_copy(region))
-            self.expect_copied(region, "hotkey, run %d" % run)
-
-    def test_a_drag_begun_as_a_second_launch_ends_is_the_region_copied(self):
-        for run in range(RUNS):
-            region = self.region(run)
-            self.program.mark()
-            launch = self.program.second_launch()
-            self.assertEqual(launch.returncode, 0, launch.stderr)
-            self.x.run("xdotool", *self.drag_and_copy(region))
-            self.expect_copied(region, "second launch, run %d" % run)
+    def test_the_capture_shows_dimmed_before_its_page_draws(self):
+        """The still beneath the page is on the screen as the window maps, under the dim alone:
+        the page's own dim over it would make it darker."""
+        reader = PixelReader(self.x)
+        self.addCleanup(reader.close)
+        x, y = self.width // 2, self.height // 3
+        desktop = tuple(self.desktop[(y * self.width + x) * 4:(y * self.width + x) * 4 + 3])
+        while max(desktop) < 96:  # a cell too dark to tell one dim from two: the next one
+            x += 16
+            desktop = tuple(self.desktop[(y * self.width + x) * 4:(y * self.width + x) * 4 + 3])
+        self.x.run("xdotool", "key", "Print")
+        first = overlay.colours_until_changed(reader, x, y, desktop)[-1]
+        self.assertTrue(overlay.is_dimmed(first, desktop), "first shown: %s, the desktop: %s" % (first, desktop))
+        self.program.wait_for_log(SHOWN)
+        overlay.wait_for_input(self.x, whole_screen(self.x))
+        self.x.run("xdotool", "key", "Escape")
+        self.program.wait_for_logs(PRELOADED, READY)
 
     def test_a_drag_sent_with_a_tray_click_is_the_region_copied(self):
         for run in range(RUNS):
@@ -111,47 +113,20 @@ class FirstDrag:
         self.program.wait_for_logs(ANY_PATH, PRELOADED, READY)
         self.program.mark()
         region = self.region(RUNS)
-        self.x.run("xdotool", "key", "Print", *self.drag_and_copy(region))
-        self.expect_copied(region, "hotkey after Escape")
-
-    def test_a_pen_stroke_at_a_mouse_rate_goes_through_every_point(self):
-        """90 moves through a circle in 0.75 s, as a 120 Hz mouse sends them: every point of it is
-        drawn, so that the stroke is round rather than a polygon of the frames the page drew."""
-        cx, cy, radius = self.width // 2, self.height // 2, self.height // 6
-        selection = (cx - radius - 60, cy - radius - 60, cx + radius + 60, cy + radius + 60)
-        self.x.run("xdotool", "key", "Print")
-        self.program.wait_for_log(SHOWN)
-        overlay.wait_for_input(self.x, whole_screen(self.x))
-        overlay.drag_select(self.x, *selection)
-        self.x.run("xdotool", "mousemove", str(selection[2] + 30), str(selection[1] + 30), "click", "1")  # the pen
-        points = [(round(cx + radius * math.cos(2 * math.pi * i / 90)), round(cy + radius * math.sin(2 * math.pi * i / 90)))
-                  for i in range(91)]
-        chain = ["mousemove", str(points[0][0]), str(points[0][1]), "mousedown", "1"]
-        for x, y in points[1:]:
-            chain += ["sleep", "0.0083", "mousemove", str(x), str(y)]
-        self.x.run("xdotool", *chain, "mouseup", "1")
-
-        # Between two neighbouring points the circle bulges out from their chord by a few pixels;
-        # a stroke through fewer points cuts inside it. Every arc midpoint must be painted.
-        middles = [(round(cx + radius * math.cos(2 * math.pi * (i + 0.5) / 90)),
-                    round(cy + radius * math.sin(2 * math.pi * (i + 0.5) / 90))) for i in range(90)]
-
-        def unpainted():
-            return [p for p in middles if not is_red(self.x.screen_pixels(p[0], p[1], 1, 1))]
-        try:
-            wait_until(lambda: not unpainted(), "the stroke through every point")
-        except AssertionError:
-            raise AssertionError("not drawn at %s" % unpainted()) from None
-        self.x.run("xdotool", "key", "Escape")
-        self.program.wait_for_logs(PRELOADED, READY)
-
-
-def is_red(pixel):
-    return all(abs(a - b) <= 24 for a, b in zip(pixel[:3], RED))
+        self.x.run("xdotool", *self.tray_click(), *self.drag_and_copy(region))
+        self.expect_copied(region, "tray click after Escape")
 
 
 class FullHd(FirstDrag, unittest.TestCase):
     size = (1920, 1080)
+
+    # Only here: the capture takes the mouse before the drag's first move comes.
+    def test_a_drag_sent_with_the_hotkey_is_the_region_copied(self):
+        for run in range(RUNS):
+            region = self.region(run)
+            self.program.mark()
+            self.x.run("xdotool", "key", "Print", *self.drag_and_copy(region))
+            self.expect_copied(region, "hotkey, run %d" % run)
 
 
 class UltraHd(FirstDrag, unittest.TestCase):

@@ -111,8 +111,8 @@ TEST_F(Capture, FastPathSendsEachPreloadedPageItsOwnMetaAndTouchesNoWindow) {
     EXPECT_FALSE(windows().window("overlay-0")->click_through);
 }
 
-// A listening page paints the dim itself, over its capture shown as it is; a loading page's
-// capture is dimmed beneath it until it draws.
+// Each capture is shown dimmed as its page will show it; once a page has its own dim on the
+// screen, its capture is shown as it is beneath it, the others' still dimmed.
 TEST_F(Capture, EachOverlayShowsItsOwnCaptureAndTakesInputBeforeItsPageHasDrawnIt) {
     preload_on_main();
     ASSERT_TRUE(report_ready("overlay-0"));
@@ -125,11 +125,18 @@ TEST_F(Capture, EachOverlayShowsItsOwnCaptureAndTakesInputBeforeItsPageHasDrawnI
         EXPECT_EQ(window->backdrop->width, sizes[i].first);
         EXPECT_EQ(window->backdrop->height, sizes[i].second);
         EXPECT_EQ(window->backdrop->bytes[1], i == 0 ? 0 : 64) << "another monitor's pixels";
-        EXPECT_EQ(window->backdrop_dim, i == 0 ? 0.0 : kOverlayDim) << i;
+        EXPECT_EQ(window->backdrop_dim, kOverlayDim) << i;
         // A click on the shown capture must not reach the desktop, and Escape must reach the page.
         EXPECT_FALSE(window->click_through);
         EXPECT_TRUE(window->focused);
     }
+
+    ASSERT_TRUE(t.on_main([&] { return overlay_dimmed("overlay-0", app()); }));
+    EXPECT_EQ(windows().window("overlay-0")->backdrop_dim, 0.0);
+    EXPECT_EQ(windows().window("overlay-1")->backdrop_dim, kOverlayDim);
+    const auto gone = t.on_main([&] { return overlay_dimmed("overlay-5", app()); });
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error(), "window overlay-5 not found");
 }
 
 TEST_F(Capture, AMonitorTheShellCannotShowBeneathItsPageIsStillCapturedOnceAndLeftToItsPage) {

@@ -134,7 +134,7 @@ std::string key_of(const registry::Argument& argument) {
     return "";
 }
 
-TEST(ProgramTable, HoldsTheTwelveCommandsInOrderWithTheirArgumentsAndWaysOfRunning) {
+TEST(ProgramTable, HoldsTheCommandsInOrderWithTheirArgumentsAndWaysOfRunning) {
     const struct {
         std::string name;
         std::string key;
@@ -143,6 +143,7 @@ TEST(ProgramTable, HoldsTheTwelveCommandsInOrderWithTheirArgumentsAndWaysOfRunni
         bool reads_window;
     } expected[] = {
         {"overlay_ready", "", false, true, true},       {"show_overlay", "", false, true, true},
+        {"overlay_dimmed", "", false, true, true},
         {"selection_cancel", "", false, false, false},  {"selection_complete", "", false, false, false},
         {"upload_image", "dataUrl", false, false, false}, {"save_image", "dataUrl", false, false, false},
         {"copy_image", "dataUrl", false, false, false}, {"get_config", "", false, true, false},

@@ -45,7 +45,7 @@ def drag_select(session, left, top, right, bottom, steps=6):
     session.run("xdotool", *chain, "sleep", "0.05", "mouseup", "1")
 
 
-def select_over(session, desktop, width, selection, tries=3):
+def select_over(session, desktop, width, selection, tries=1):
     """Drags out `selection` (left, top, right, bottom) over a capture of `desktop` (the RGBA
     pixels of a screen `width` pixels wide) and waits until the selection shows the capture
     undimmed (its corner away from the size label and the tools). A drag made as the capture

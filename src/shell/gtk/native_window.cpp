@@ -232,6 +232,7 @@ void NativeWindow::let_go_of_focus() {
 
 void NativeWindow::set_click_through(bool on) {
     GdkWindow* window = gtk_widget_get_window(window_);
+    click_through_ = on;
     if (on) {
         cairo_region_t* nothing = cairo_region_create();
         gdk_window_input_shape_combine_region(window, nothing, 0, 0);

@@ -55,6 +55,7 @@ public:
     void focus();
     // On: the pointer passes through (empty input shape). Off: the whole window takes it again.
     void set_click_through(bool on);
+    bool click_through() const { return click_through_; }
     void close();
     // Draws `picture`, darkened by `dim` (see WindowBackdrop), beneath the page until the window
     // closes, and maps a window that waits unmapped: the page may be transparent meanwhile.
@@ -90,6 +91,7 @@ private:
     NativeWindowHooks hooks_;
     const bool unmanaged_;  // override-redirect: no window manager frames, stacks or focuses it
     bool map_pending_ = false;
+    bool click_through_ = false;
     bool page_loaded_ = false;  // a load of its page has finished
     struct ScreenArea {
         int x, y, width, height;

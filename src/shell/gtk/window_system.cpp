@@ -137,7 +137,12 @@ Result<void> GtkWindowSystem::hide_window(const std::string& label) {
 }
 
 Result<void> GtkWindowSystem::focus_window(const std::string& label) {
-    return with_window(label, [](NativeWindow& window) { window.focus(); });
+    return with_window(label, [](NativeWindow& window) {
+        window.focus();
+        // A window that takes the mouse and now the keys as well is where input a trigger froze
+        // goes on: a capture's overlays made anew take it here, not beneath their capture.
+        if (!window.click_through()) release_frozen_input(gdk_x11_display_get_xdisplay(gdk_display_get_default()));
+    });
 }
 
 Result<void> GtkWindowSystem::set_window_click_through(const std::string& label, bool on) {

@@ -63,22 +63,14 @@ def drag_select(session, left, top, right, bottom, steps=6):
     session.run("xdotool", *chain, "sleep", "0.05", "mouseup", "1")
 
 
-def select_over(session, desktop, width, selection, tries=3):
+def select_over(session, desktop, width, selection):
     """Drags out `selection` (left, top, right, bottom) over a capture of `desktop` (the RGBA
     pixels of a screen `width` pixels wide) and waits until the selection shows the capture
-    undimmed (its corner away from the size label and the tools). A drag made as the capture
-    shows is at times lost by the page; it is made again then (one that did land is not changed
-    by the next: pulling its top-left handle onto its bottom-right corner is undone)."""
+    undimmed (its corner away from the size label and the tools)."""
     left, top, right, bottom = selection[0] + 4, selection[1] + 4, selection[2] - 40, selection[3] - 40
-    for attempt in range(1, tries + 1):
-        drag_select(session, *selection)
-        try:
-            return wait_until(lambda: session.screen_pixels(left, top, right - left, bottom - top)
-                              == crop(desktop, width, left, top, right, bottom), "the selection to show the capture",
-                              timeout=WAIT if attempt == tries else WAIT / 6)
-        except AssertionError:
-            if attempt == tries:
-                raise
+    drag_select(session, *selection)
+    wait_until(lambda: session.screen_pixels(left, top, right - left, bottom - top)
+               == crop(desktop, width, left, top, right, bottom), "the selection to show the capture")
 
 
 def click_action(session, selection, action):

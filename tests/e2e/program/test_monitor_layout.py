@@ -1,6 +1,7 @@
 """The monitor layout changes while the program waits between captures (a monitor moved and
 resized, one added, two resized, one removed): the next capture's overlays cover the monitors as
-they are now, and a drag on each monitor copies exactly the screen region under it."""
+they are now, and a drag on each monitor copies exactly the screen region under it, whether a
+second launch or the hotkey (which freezes the input at its press) starts the capture."""
 import os
 import sys
 import unittest
@@ -20,6 +21,18 @@ LAYOUTS = (  # each follows the one before; x, y, width, height in the order XRa
 READY = r"overlay_ready: {} pronto e aguardando captura$"
 
 
+def second_launch(test):
+    launch = test.program.second_launch()
+    test.assertEqual(launch.returncode, 0, launch.stderr)
+
+
+def hotkey(test):
+    test.x.run("xdotool", "key", "Print")
+
+
+TRIGGERS = (("second launch", second_launch), ("PrintScreen", hotkey))
+
+
 def labels(monitors):
     return ["overlay-%d" % index for index in range(len(monitors))]
 
@@ -33,12 +46,11 @@ class LayoutChangedWhileIdle(unittest.TestCase):
         cls.program = fixtures.program(cls, cls.x, fixtures.user_home(cls))
         cls.program.wait_for_logs(*[READY.format(label) for label in labels(FIRST)])
 
-    def copy_from(self, monitors, index):
-        """One capture; a drag on monitor `index` copies what lies under it."""
+    def copy_from(self, trigger, monitors, index):
+        """One capture started by `trigger`; a drag on monitor `index` copies what lies under it."""
         names = labels(monitors)
         start = self.program.mark()
-        launch = self.program.second_launch()
-        self.assertEqual(launch.returncode, 0, launch.stderr)
+        trigger(self)
         self.program.wait_for_logs(*[r"show_overlay: {}$".format(label) for label in names])
         last = self.program.logs_since(start, r"show_overlay: ")[-1].rsplit(" ", 1)[1]
         overlay.wait_for_input(self.x, monitors[names.index(last)])
@@ -53,11 +65,13 @@ class LayoutChangedWhileIdle(unittest.TestCase):
         self.program.wait_for_logs(*[READY.format(label) for label in names])
 
     def test_the_next_capture_follows_the_layout(self):
-        for name, monitors in LAYOUTS:
-            self.x.set_monitors(monitors)
-            for index in range(len(monitors)):
-                with self.subTest(name, monitor=index):
-                    self.copy_from(monitors, index)
+        # The last layout differs from the first: each trigger's first capture makes its overlays anew.
+        for trigger_name, trigger in TRIGGERS:
+            for name, monitors in LAYOUTS:
+                self.x.set_monitors(monitors)
+                for index in range(len(monitors)):
+                    with self.subTest(name, trigger=trigger_name, monitor=index):
+                        self.copy_from(trigger, monitors, index)
 
 
 if __name__ == "__main__":

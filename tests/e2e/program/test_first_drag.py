@@ -1,11 +1,13 @@
-"""A capture used the moment it is triggered, as a user who drags at once: a drag begun in the same
-command as a tray click, then Ctrl+C, copies exactly the dragged region, at 1920x1080 and at
-3840x2160; so does one sent with the hotkey at 1920x1080; Escape sent with the trigger ends the
-capture and the next trigger captures. The capture shows dimmed from its first frame at both sizes.
+"""A capture used the moment it is triggered, as a user who drags at once: a drag sent in the same
+command as the hotkey, then Ctrl+C, copies exactly the dragged region at 1920x1080; so does a drag
+begun as soon as a tray click's capture takes the mouse (before its page has the picture), at
+1920x1080 and 3840x2160; Escape sent with the trigger ends the capture and the next trigger
+captures. The capture shows dimmed from its first frame at both sizes.
 
-A drag sent with the hotkey at 3840x2160, or right after a second launch, is not tried: both freeze
-the mouse until the capture's window takes it, and the X server hands a press made meanwhile over
-at wherever the pointer is when the freeze ends, so the drag begins where a later move of it was.
+A drag sent with the hotkey at 3840x2160 is not tried: the hotkey freezes the mouse until the
+capture's window takes it, and the X server hands a press made meanwhile over at wherever the
+pointer is when the freeze ends, so the drag begins where a later move of it was. Nothing holds
+what the user does between a tray click or a second launch and the capture's window.
 
 VISTREL_FIRST_DRAG_RUNS sets how many drags each trigger makes (2 unless set)."""
 import os
@@ -64,8 +66,12 @@ class FirstDrag:
                       str(top + (bottom - top) * step // 3)]
         return chain + ["mouseup", "1", "key", "ctrl+c"]
 
-    def tray_click(self):
-        return ["mousemove", "--window", self.icon, "8", "8", "click", "1"]
+    def tray_click_then_drag(self, region):
+        """A tray click, then the drag as soon as the capture's window takes the mouse and the keys:
+        nothing holds what the user does before that, unlike after the hotkey."""
+        self.x.run("xdotool", "mousemove", "--window", self.icon, "8", "8", "click", "1")
+        overlay.wait_for_input(self.x, whole_screen(self.x))
+        self.x.run("xdotool", *self.drag_and_copy(region))
 
     def expect_copied(self, region, trigger):
         left, top, right, bottom = region
@@ -101,11 +107,11 @@ class FirstDrag:
         self.x.run("xdotool", "key", "Escape")
         self.program.wait_for_logs(PRELOADED, READY)
 
-    def test_a_drag_sent_with_a_tray_click_is_the_region_copied(self):
+    def test_a_drag_begun_once_a_tray_click_capture_takes_input_is_the_region_copied(self):
         for run in range(RUNS):
             region = self.region(run)
             self.program.mark()
-            self.x.run("xdotool", *self.tray_click(), *self.drag_and_copy(region))
+            self.tray_click_then_drag(region)
             self.expect_copied(region, "tray click, run %d" % run)
 
     def test_escape_sent_with_the_trigger_ends_the_capture_and_the_next_captures(self):
@@ -113,7 +119,7 @@ class FirstDrag:
         self.program.wait_for_logs(ANY_PATH, PRELOADED, READY)
         self.program.mark()
         region = self.region(RUNS)
-        self.x.run("xdotool", *self.tray_click(), *self.drag_and_copy(region))
+        self.tray_click_then_drag(region)
         self.expect_copied(region, "tray click after Escape")
 
 

@@ -9,7 +9,8 @@ namespace vistrel::shell::gtk {
 // this only ends a freeze nothing let go (a trigger turned away, a capture that failed).
 inline constexpr guint kFrozenInputLimitMs = 400;
 
-// Lets frozen input go on (the hotkey's own grab stays: the key's release must still reach it), to whatever window takes it now; nothing when none is frozen.
+// Lets frozen input go on, to whatever window takes it now; nothing when none is frozen. The
+// hotkey's own grab stays: the key's release must still reach the hotkey.
 inline void release_frozen_input(Display* display) {
     XAllowEvents(display, AsyncPointer, CurrentTime);
     XAllowEvents(display, AsyncKeyboard, CurrentTime);

@@ -17,7 +17,10 @@ SELECTION = (200, 150, 520, 390)
 BADGE = badge.window(WIDTH, HEIGHT)
 CHECK_UPDATE = 2  # position in the first menu, separators left out
 UNREADABLE = ("Vistrel", "Não foi possível verificar atualizações.")
-MARGIN_KIB = 32 * 1024  # above its memory before the exchange: far below what it was sent
+# Above its memory before the exchange. An upload itself costs 15 to 30 MiB on the way (the
+# encoded image, the badge), the answer's cap 8 MiB; a reader without a bound passes this within
+# seconds of the answer's start.
+MARGIN_KIB = 64 * 1024
 ANSWERS = (  # name, and how the service answers: padding a reader would have to hold to the end
     ("without end", dict(body=" " * 1024, action="endless")),
     ("500 MB", dict(body=" " * 1024, size=500 * 1000 * 1000)),
